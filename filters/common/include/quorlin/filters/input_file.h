@@ -1,0 +1,35 @@
+// A file opened for reading through the runtime's Win32 file calls, with
+// reads that report short data instead of acting on bytes that were not read.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "quorlin/filters/expected.h"
+#include "quorlin/platform/unique_handles.h"
+
+namespace quorlin {
+
+class InputFile {
+ public:
+  static Expected<InputFile> open(const char* path);
+
+  HANDLE handle() const { return file_.get(); }
+  uint64_t size() const { return size_; }
+
+  // Reads up to `buffer.size()` bytes at the current position; returns how many.
+  size_t read(std::span<uint8_t> buffer);
+  bool seek(uint64_t offset);
+  // Reads exactly `buffer.size()` bytes at `offset`, or fails.
+  bool readAt(uint64_t offset, std::span<uint8_t> buffer);
+  // The whole file, or an error when it is larger than `limit` bytes.
+  Expected<std::vector<uint8_t>> readAll(uint64_t limit);
+
+ private:
+  explicit InputFile(UniqueFile file, uint64_t size) : file_(std::move(file)), size_(size) {}
+  UniqueFile file_;
+  uint64_t size_ = 0;
+};
+
+}  // namespace quorlin

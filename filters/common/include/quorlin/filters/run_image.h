@@ -1,0 +1,156 @@
+// The run image: a bilevel picture as, for each line from the top, its black
+// runs as (end, start) pairs, in 64 KiB movable blocks listed by a header block.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "quorlin/filters/expected.h"
+#include "quorlin/platform/unique_handles.h"
+
+namespace quorlin {
+
+constexpr uint32_t RUN_IMAGE_SIGNATURE = 0xAA55CC77u;
+constexpr size_t RUN_IMAGE_MAX_BLOCKS = 2049;
+constexpr size_t RUN_BLOCK_BYTES = 65536;
+constexpr uint32_t RUN_BLOCK_WORDS = RUN_BLOCK_BYTES / 2;
+
+struct RunBlockEntry {
+  HGLOBAL handle;
+  int32_t wordCount;
+  uint8_t unused[8];
+};
+static_assert(sizeof(RunBlockEntry) == 16);
+
+struct RunImageHeader {
+  int32_t height;
+  int32_t width;
+  uint32_t signature;
+  int32_t blockCount;
+  RunBlockEntry blocks[RUN_IMAGE_MAX_BLOCKS];
+};
+static_assert(sizeof(RunImageHeader) == 32800);
+static_assert(offsetof(RunImageHeader, width) == 4);
+static_assert(offsetof(RunImageHeader, signature) == 8);
+static_assert(offsetof(RunImageHeader, blockCount) == 12);
+static_assert(offsetof(RunImageHeader, blocks) == 16);
+
+// One black run as a line record stores it: the end (first pixel after the run) first.
+struct RunPair {
+  int16_t end;
+  int16_t start;
+};
+static_assert(sizeof(RunPair) == 4);
+
+// Decides before a line whether the current block is full: true starts a new
+// block. `wordsUsed` is the block's words so far; `measure` is the writer's own
+// count for the line (transition entries, pairs or noted changes).
+using BlockRule = bool (*)(uint32_t wordsUsed, uint32_t measure);
+
+namespace block_rules {
+// Group 4 tile decoder; measure: entries of the line's change list, closing ones included.
+inline bool tileDecoder(uint32_t used, uint32_t t) { return 2ull * (used + t) + 2 > 65536; }
+// Joining of tiles; measure: pairs of the joined line.
+inline bool joining(uint32_t used, uint32_t p) { return 2ull * (used + 2ull * p + 4) > 65536; }
+// BMP plug-in; measure: run starts and ends noted on the line.
+inline bool bmp(uint32_t used, uint32_t n) { return uint64_t{used} + n + 6 > 32768; }
+}  // namespace block_rules
+
+// Builds a run image. Any failure (memory, a 2050th block, a record that
+// cannot fit a block) gives up the whole image: everything allocated for it
+// is freed and every later call fails.
+class RunImageWriter {
+ public:
+  RunImageWriter(int32_t width, int32_t height, BlockRule rule, bool zeroFillBlocks);
+  ~RunImageWriter();
+  RunImageWriter(const RunImageWriter&) = delete;
+  RunImageWriter& operator=(const RunImageWriter&) = delete;
+
+  bool ok() const { return !failed_; }
+
+  // Room for one record of `words` words, after the block rule; null on failure.
+  // The caller writes the record's words there.
+  uint16_t* reserveRecord(uint32_t words, uint32_t measure);
+  // Writes a record of `runs` (ascending, as stored pairs).
+  bool appendLine(std::span<const RunPair> runs, uint32_t measure);
+  bool appendLine(std::span<const RunPair> runs) {
+    return appendLine(runs, static_cast<uint32_t>(2 * runs.size()));
+  }
+
+  uint32_t linesWritten() const { return lines_; }
+  int32_t blockCount() const { return blockCount_; }
+
+  // Hands the image over (unlocked) and gives up ownership; 0 on failure.
+  HGLOBAL finish();
+
+ private:
+  bool startBlock();
+  void giveUp();
+
+  BlockRule rule_;
+  bool zeroFill_;
+  bool failed_ = false;
+  UniqueGlobal header_;
+  GlobalLockGuard headerLock_;
+  GlobalLockGuard blockLock_;
+  RunImageHeader* view_ = nullptr;
+  int32_t blockCount_ = 0;
+  uint32_t wordsUsed_ = 0;
+  uint32_t lines_ = 0;
+};
+
+// Frees a run image as one unit: each listed run block, then the header.
+void freeRunImage(HGLOBAL header);
+
+// Walks a run image's lines across its blocks, checking every count against
+// the blocks it reads, so a malformed image is reported, never overrun.
+class RunImageReader {
+ public:
+  static Expected<RunImageReader> open(HGLOBAL header);
+
+  int32_t width() const { return width_; }
+  int32_t height() const { return height_; }
+  int32_t blockCount() const { return static_cast<int32_t>(blocks_.size()); }
+
+  // Calls visit(lineIndex, std::span<const RunPair>) for each stored record,
+  // in order, until visit returns false; reports malformed records.
+  template <class Visit>
+  Status forEachLine(Visit&& visit) const;
+
+ private:
+  struct Block {
+    HGLOBAL handle;
+    uint32_t wordCount;
+  };
+  int32_t width_ = 0;
+  int32_t height_ = 0;
+  std::vector<Block> blocks_;
+};
+
+template <class Visit>
+Status RunImageReader::forEachLine(Visit&& visit) const {
+  uint32_t line = 0;
+  std::vector<RunPair> pairs;
+  for (const Block& block : blocks_) {
+    GlobalLockGuard lock(block.handle);
+    if (!lock || lock.size() < size_t{block.wordCount} * 2) return fail("run block unreadable");
+    const auto* words = reinterpret_cast<const uint16_t*>(lock.data());
+    uint32_t at = 0;
+    while (at < block.wordCount) {
+      const uint32_t count = words[at];
+      if (at + 1 + 2ull * count > block.wordCount) return fail("line record overruns its block");
+      pairs.resize(count);
+      for (uint32_t k = 0; k < count; ++k) {
+        pairs[k].end = static_cast<int16_t>(words[at + 1 + 2 * k]);
+        pairs[k].start = static_cast<int16_t>(words[at + 2 + 2 * k]);
+      }
+      at += 1 + 2 * count;
+      if (!visit(line++, std::span<const RunPair>(pairs))) return ok();
+    }
+  }
+  return ok();
+}
+
+}  // namespace quorlin

@@ -1,0 +1,129 @@
+#include "quorlin/filters/run_image.h"
+
+#include <cstring>
+
+namespace quorlin {
+
+RunImageWriter::RunImageWriter(int32_t width, int32_t height, BlockRule rule, bool zeroFillBlocks)
+    : rule_(rule), zeroFill_(zeroFillBlocks) {
+  header_ = allocateGlobal(sizeof(RunImageHeader), true);
+  if (header_) headerLock_ = GlobalLockGuard(header_.get());
+  if (!headerLock_) {
+    giveUp();
+    return;
+  }
+  view_ = reinterpret_cast<RunImageHeader*>(headerLock_.data());
+  view_->height = height;
+  view_->width = width;
+  view_->signature = RUN_IMAGE_SIGNATURE;
+  if (!startBlock()) giveUp();
+}
+
+RunImageWriter::~RunImageWriter() {
+  if (!failed_ && header_) giveUp();
+}
+
+bool RunImageWriter::startBlock() {
+  if (static_cast<size_t>(blockCount_) >= RUN_IMAGE_MAX_BLOCKS) return false;
+  if (blockCount_ > 0) view_->blocks[blockCount_ - 1].wordCount = static_cast<int32_t>(wordsUsed_);
+  blockLock_.unlock();
+  UniqueGlobal block = allocateGlobal(RUN_BLOCK_BYTES, zeroFill_);
+  if (!block) return false;
+  GlobalLockGuard lock(block.get());
+  if (!lock) return false;
+  // While a block is filled its entry holds the block's capacity.
+  view_->blocks[blockCount_].handle = block.release();
+  view_->blocks[blockCount_].wordCount = static_cast<int32_t>(RUN_BLOCK_WORDS);
+  view_->blockCount = ++blockCount_;
+  blockLock_ = std::move(lock);
+  wordsUsed_ = 0;
+  return true;
+}
+
+void RunImageWriter::giveUp() {
+  failed_ = true;
+  blockLock_.unlock();
+  if (view_) {
+    for (int32_t i = 0; i < blockCount_; ++i) GlobalFree(view_->blocks[i].handle);
+  }
+  headerLock_.unlock();
+  view_ = nullptr;
+  header_.reset();
+  blockCount_ = 0;
+}
+
+uint16_t* RunImageWriter::reserveRecord(uint32_t words, uint32_t measure) {
+  if (failed_) return nullptr;
+  // A record larger than a block can never be stored.
+  if (words > RUN_BLOCK_WORDS) {
+    giveUp();
+    return nullptr;
+  }
+  const bool full =
+      wordsUsed_ > 0 && (rule_(wordsUsed_, measure) || wordsUsed_ + words > RUN_BLOCK_WORDS);
+  if (full && !startBlock()) {
+    giveUp();
+    return nullptr;
+  }
+  auto* at = reinterpret_cast<uint16_t*>(blockLock_.data()) + wordsUsed_;
+  wordsUsed_ += words;
+  ++lines_;
+  return at;
+}
+
+bool RunImageWriter::appendLine(std::span<const RunPair> runs, uint32_t measure) {
+  const auto words = static_cast<uint32_t>(1 + 2 * runs.size());
+  uint16_t* at = reserveRecord(words, measure);
+  if (!at) return false;
+  at[0] = static_cast<uint16_t>(runs.size());
+  if (!runs.empty()) std::memcpy(at + 1, runs.data(), runs.size() * sizeof(RunPair));
+  return true;
+}
+
+HGLOBAL RunImageWriter::finish() {
+  if (failed_) return 0;
+  view_->blocks[blockCount_ - 1].wordCount = static_cast<int32_t>(wordsUsed_);
+  blockLock_.unlock();
+  headerLock_.unlock();
+  view_ = nullptr;
+  failed_ = true;  // nothing more may be written
+  return header_.release();
+}
+
+void freeRunImage(HGLOBAL header) {
+  if (header == 0) return;
+  {
+    GlobalLockGuard lock(header);
+    if (lock && lock.size() >= sizeof(RunImageHeader)) {
+      const auto* view = reinterpret_cast<const RunImageHeader*>(lock.data());
+      int32_t count = view->blockCount;
+      if (count < 0) count = 0;
+      if (static_cast<size_t>(count) > RUN_IMAGE_MAX_BLOCKS) count = RUN_IMAGE_MAX_BLOCKS;
+      for (int32_t i = 0; i < count; ++i) GlobalFree(view->blocks[i].handle);
+    }
+  }
+  GlobalFree(header);
+}
+
+Expected<RunImageReader> RunImageReader::open(HGLOBAL header) {
+  GlobalLockGuard lock(header);
+  if (!lock) return fail("run image header is not a live block");
+  if (lock.size() < sizeof(RunImageHeader)) return fail("run image header is too short");
+  const auto* view = reinterpret_cast<const RunImageHeader*>(lock.data());
+  if (view->signature != RUN_IMAGE_SIGNATURE) return fail("run image signature is wrong");
+  if (view->blockCount < 1 || static_cast<size_t>(view->blockCount) > RUN_IMAGE_MAX_BLOCKS)
+    return fail("run image block count is out of range");
+  if (view->width < 0 || view->height < 0) return fail("run image size is negative");
+  RunImageReader reader;
+  reader.width_ = view->width;
+  reader.height_ = view->height;
+  for (int32_t i = 0; i < view->blockCount; ++i) {
+    const RunBlockEntry& entry = view->blocks[i];
+    if (entry.wordCount < 0 || static_cast<uint32_t>(entry.wordCount) > RUN_BLOCK_WORDS)
+      return fail("run block word count is out of range");
+    reader.blocks_.push_back({entry.handle, static_cast<uint32_t>(entry.wordCount)});
+  }
+  return reader;
+}
+
+}  // namespace quorlin

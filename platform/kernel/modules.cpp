@@ -1,0 +1,199 @@
+// Modules over dlopen. Exports resolve by name, or by ordinal through the
+// ordinal table that each module publishes; a symbol is only ever taken from
+// the module asked, never from one of its dependencies.
+#include <dlfcn.h>
+#include <link.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "handle_table.h"
+#include "quorlin/platform/kernel.h"
+#include "quorlin/platform/module_exports.h"
+
+namespace quorlin::platform {
+namespace {
+
+class ModuleObject final : public HandleObject {
+ public:
+  static constexpr HandleKind kKind = HandleKind::Module;
+  ModuleObject(void* handle, std::string file) : library(handle), path(std::move(file)) {}
+  ~ModuleObject() override { ::dlclose(library); }
+  HandleKind kind() const noexcept override { return kKind; }
+  void* const library;
+  const std::string path;
+};
+
+std::string canonicalPath(const char* path) {
+  char resolved[PATH_MAX];
+  return ::realpath(path, resolved) ? std::string(resolved) : std::string(path);
+}
+
+link_map* linkMapOf(void* library) {
+  link_map* map = nullptr;
+  return ::dlinfo(library, RTLD_DI_LINKMAP, &map) == 0 ? map : nullptr;
+}
+
+bool symbolBelongsTo(const void* symbol, void* library) {
+  Dl_info info{};
+  link_map* owner = nullptr;
+  if (!::dladdr1(symbol, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP)) return false;
+  return owner != nullptr && owner == linkMapOf(library);
+}
+
+void* ownSymbol(void* library, const char* name) {
+  void* symbol = ::dlsym(library, name);
+  return symbol && symbolBelongsTo(symbol, library) ? symbol : nullptr;
+}
+
+const char* nameForOrdinal(void* library, WORD ordinal) {
+  const auto* table =
+      static_cast<const QuorlinOrdinal*>(ownSymbol(library, QUORLIN_ORDINAL_TABLE_SYMBOL));
+  if (!table) return nullptr;
+  for (; table->name; ++table)
+    if (table->ordinal == ordinal) return table->name;
+  return nullptr;
+}
+
+HMODULE addModule(void* library, std::string path) {
+  const HMODULE handle =
+      HandleTable::instance().add(std::make_shared<ModuleObject>(library, std::move(path)));
+  if (handle == 0) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  return handle;
+}
+
+DWORD copyName(const std::string& name, char* buffer, DWORD size) {
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (name.size() >= size) {
+    std::memcpy(buffer, name.data(), size - 1);
+    buffer[size - 1] = '\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size;
+  }
+  std::memcpy(buffer, name.c_str(), name.size() + 1);
+  SetLastError(NO_ERROR);
+  return static_cast<DWORD>(name.size());
+}
+
+}  // namespace
+}  // namespace quorlin::platform
+
+using namespace quorlin::platform;
+
+extern "C" {
+
+HMODULE WINAPI LoadLibraryA(const char* path) {
+  if (!path || !*path) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  void* library = ::dlopen(path, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return 0;
+  }
+  const link_map* map = linkMapOf(library);
+  const HMODULE handle = addModule(library, canonicalPath(map && *map->l_name ? map->l_name : path));
+  if (handle == 0) ::dlclose(library);
+  return handle;
+}
+
+FARPROC WINAPI GetProcAddress(HMODULE handle, const char* name) {
+  auto module = HandleTable::instance().find<ModuleObject>(handle);
+  if (!module || !name) {
+    SetLastError(module ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  const auto asNumber = reinterpret_cast<uintptr_t>(name);
+  if (asNumber <= 0xFFFF) {
+    name = nameForOrdinal(module->library, static_cast<WORD>(asNumber));
+    if (!name) {
+      SetLastError(ERROR_PROC_NOT_FOUND);
+      return nullptr;
+    }
+  }
+  void* symbol = ownSymbol(module->library, name);
+  if (!symbol) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(symbol);
+}
+
+BOOL WINAPI FreeLibrary(HMODULE handle) {
+  if (!HandleTable::instance().remove(handle, HandleKind::Module)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+DWORD WINAPI GetModuleFileNameA(HMODULE handle, char* buffer, DWORD size) {
+  if (handle == 0) {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n < 0) {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+      return 0;
+    }
+    return copyName(std::string(self, static_cast<size_t>(n)), buffer, size);
+  }
+  auto module = HandleTable::instance().find<ModuleObject>(handle);
+  if (!module) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return copyName(module->path, buffer, size);
+}
+
+BOOL WINAPI GetModuleHandleExA(DWORD flags, const char* nameOrAddress, HMODULE* result) {
+  if (!result) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  *result = 0;
+  // Every handle this returns holds a reference: release it with FreeLibrary.
+  if (!nameOrAddress || (flags & GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::string path;
+  if (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
+    Dl_info info{};
+    link_map* owner = nullptr;
+    if (!::dladdr1(nameOrAddress, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) ||
+        !owner) {
+      SetLastError(ERROR_MOD_NOT_FOUND);
+      return FALSE;
+    }
+    path = owner->l_name && *owner->l_name ? owner->l_name : info.dli_fname;
+  } else {
+    path = nameOrAddress;
+  }
+  // An empty link-map name is the program itself.
+  void* library = path.empty() ? ::dlopen(nullptr, RTLD_NOW)
+                               : ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+  if (!library) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return FALSE;
+  }
+  if (path.empty()) {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
+  }
+  *result = addModule(library, canonicalPath(path.c_str()));
+  if (*result == 0) {
+    ::dlclose(library);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+}  // extern "C"

@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "quorlin/platform/kernel.h"
+#include "quorlin/testing/temp_dir.h"
+
+namespace {
+
+const std::string kModule = quorlin::testing::testPluginDir() + "/ordinal_module.so";
+using AddNumbers = int(WINAPI*)(int, int);
+
+TEST(Modules, ExportsResolveByNameAndByOrdinal) {
+  const HMODULE module = LoadLibraryA(kModule.c_str());
+  ASSERT_NE(module, 0u);
+  auto byName = reinterpret_cast<AddNumbers>(GetProcAddress(module, "AddNumbers"));
+  auto byOrdinal = reinterpret_cast<AddNumbers>(GetProcAddress(module, MAKEINTRESOURCEA(7)));
+  ASSERT_NE(byName, nullptr);
+  EXPECT_EQ(byName, byOrdinal);
+  EXPECT_EQ(byOrdinal(2, 3), 5);
+
+  SetLastError(0);
+  EXPECT_EQ(GetProcAddress(module, MAKEINTRESOURCEA(8)), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
+  EXPECT_EQ(GetProcAddress(module, "NoSuchExport"), nullptr);
+  // A symbol of a dependency (the runtime) is not this module's export.
+  EXPECT_EQ(GetProcAddress(module, "GlobalAlloc"), nullptr);
+  EXPECT_TRUE(FreeLibrary(module));
+  EXPECT_FALSE(FreeLibrary(module));
+  EXPECT_EQ(GetProcAddress(module, "AddNumbers"), nullptr);
+}
+
+TEST(Modules, FileNameIsTheRealPathAlsoFromAnAddress) {
+  const HMODULE module = LoadLibraryA(kModule.c_str());
+  ASSERT_NE(module, 0u);
+  char name[4096];
+  const DWORD length = GetModuleFileNameA(module, name, sizeof name);
+  const std::string expected = std::filesystem::canonical(kModule).string();
+  EXPECT_EQ(std::string(name, length), expected);
+
+  const FARPROC marker = GetProcAddress(module, "ModuleMarker");
+  HMODULE fromAddress = 0;
+  ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                 reinterpret_cast<const char*>(marker), &fromAddress));
+  EXPECT_EQ(std::string(name, GetModuleFileNameA(fromAddress, name, sizeof name)), expected);
+  FreeLibrary(fromAddress);
+
+  // A buffer too small is filled, cut and terminated.
+  char small[5];
+  EXPECT_EQ(GetModuleFileNameA(module, small, sizeof small), 5u);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(std::string(small), expected.substr(0, 4));
+  FreeLibrary(module);
+}
+
+TEST(Modules, TheRuntimeKnowsItsOwnFile) {
+  HMODULE runtime = 0;
+  ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                                 reinterpret_cast<const char*>(&GlobalAlloc), &runtime));
+  char name[4096];
+  const std::string path(name, GetModuleFileNameA(runtime, name, sizeof name));
+  EXPECT_EQ(std::filesystem::path(path).filename(), "libquorlin_platform.so");
+  EXPECT_EQ(std::filesystem::path(path).parent_path(),
+            std::filesystem::canonical(quorlin::testing::moduleDir()));
+  FreeLibrary(runtime);
+}
+
+TEST(Modules, MissingLibraryFails) {
+  SetLastError(0);
+  EXPECT_EQ(LoadLibraryA("/nonexistent/CVF32NONE.so"), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+}  // namespace
