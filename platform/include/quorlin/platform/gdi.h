@@ -20,6 +20,29 @@ struct LOGPALETTE {
 };
 static_assert(sizeof(LOGPALETTE) == 8);
 
+constexpr LONG FW_NORMAL = 400;
+constexpr LONG FW_BOLD = 700;
+constexpr BYTE OUT_TT_ONLY_PRECIS = 7;
+constexpr int LF_FACESIZE = 32;
+
+struct LOGFONTA {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  char lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONTA) == 60);
+
 extern "C" {
 
 QUORLIN_EXPORT HPALETTE WINAPI CreatePalette(const LOGPALETTE* palette);
