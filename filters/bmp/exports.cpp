@@ -1,0 +1,74 @@
+// The plug-in's C boundary: the engine's calls mapped onto the reader and the
+// writer. Nothing may escape as an exception; every failure is a result code.
+#include "quorlin/bmp/bmp_reader.h"
+#include "quorlin/bmp/bmp_writer.h"
+#include "quorlin/filters/plugin_records.h"
+#include "quorlin/platform/module_exports.h"
+
+using namespace quorlin;
+
+namespace {
+
+constexpr uint16_t FILTER_VERSION = 0x0150;  // 1.5
+constexpr int32_t WRITER_CODE = 10;
+
+}  // namespace
+
+extern "C" {
+
+QUORLIN_EXPORT void WINAPI InitFilter(FilterDescriptor* descriptor, int32_t, int32_t) {
+  if (!descriptor) return;
+  copyText(descriptor->designer, "Corvalen");
+  copyText(descriptor->name, "BMP Filter");
+  descriptor->version = FILTER_VERSION;
+  copyText(descriptor->extension, "BMP");
+  copyText(descriptor->fileTypeText, "(*.BMP) Windows Bitmap");
+  descriptor->kind = KIND_COLOR_RASTER;
+  descriptor->hasSetup = 0;
+  descriptor->writerCode = WRITER_CODE;
+}
+
+QUORLIN_EXPORT int32_t WINAPI GetFileInfo(FileRequest* request) {
+  if (!request) return 0;
+  try {
+    return bmp::describeBmp(*request).ok() ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
+}
+
+QUORLIN_EXPORT int32_t WINAPI GetFile(FileRequest* request, int32_t) {
+  if (!request) return 0;
+  HGLOBAL table = 0;
+  try {
+    auto page = bmp::loadBmpPage(*request);
+    if (page) table = *page;
+  } catch (...) {
+    table = 0;
+  }
+  request->pageCount = table ? 1 : 0;
+  request->pageTable = table;
+  return table ? 1 : 0;
+}
+
+QUORLIN_EXPORT int32_t WINAPI QueryCompression(int32_t* answer, HGLOBAL picture, int32_t question) {
+  try {
+    return bmp::queryCompression(answer, picture, question);
+  } catch (...) {
+    return 0;
+  }
+}
+
+QUORLIN_EXPORT int32_t WINAPI SaveData(const char* path, SaveRequest* request) {
+  if (!request) return SAVE_WRITTEN;
+  try {
+    return bmp::saveDib(path, *request);
+  } catch (...) {
+    return SAVE_WRITE_FAILED;
+  }
+}
+
+}  // extern "C"
+
+QUORLIN_ORDINAL_TABLE({1, "InitFilter"}, {2, "GetFileInfo"}, {3, "GetFile"}, {11, "QueryCompression"},
+                      {12, "SaveData"});
