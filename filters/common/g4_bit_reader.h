@@ -1,0 +1,112 @@
+// The Group 4 decoder's bit reader: bytes come from a source in pieces, are
+// put into reading order as each piece arrives (least-significant-first files
+// are bit-reversed), and feed a 64-bit window that the decoder peeks into.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+
+#include "quorlin/filters/g4_tile_decoder.h"
+
+namespace quorlin::g4 {
+
+// The byte delivered for every byte wanted past the end of the data.
+constexpr uint8_t PAST_END_BYTE = 0xFF;
+
+constexpr std::array<uint8_t, 256> makeBitReversal() {
+  std::array<uint8_t, 256> table{};
+  for (unsigned value = 0; value < 256; ++value) {
+    unsigned reversed = 0;
+    for (unsigned bit = 0; bit < 8; ++bit) reversed |= ((value >> bit) & 1u) << (7 - bit);
+    table[value] = static_cast<uint8_t>(reversed);
+  }
+  return table;
+}
+inline constexpr std::array<uint8_t, 256> BIT_REVERSAL = makeBitReversal();
+
+class BitReader {
+ public:
+  // After a refill the window holds at least this many bits.
+  static constexpr int GUARANTEED_BITS = 57;
+
+  BitReader(G4ByteSource& source, BitOrder order) : source_(source), order_(order) {}
+  BitReader(const BitReader&) = delete;
+  BitReader& operator=(const BitReader&) = delete;
+
+  // Makes at least `bits` (up to GUARANTEED_BITS) bits available to peek().
+  void ensure(int bits) {
+    if (count_ < bits) refill();
+  }
+  // The next `bits` bits (1..32) in reading order, first bit highest; needs ensure(bits).
+  uint32_t peek(int bits) const { return static_cast<uint32_t>(window_ >> (64 - bits)); }
+  // Consumes `bits` bits (at most the bits available).
+  void skip(int bits) {
+    window_ = bits >= 64 ? 0 : window_ << bits;
+    count_ -= bits;
+  }
+  // Consumes 0 bits up to and including the next 1 bit.
+  void skipThroughNextOne() {
+    for (;;) {
+      ensure(GUARANTEED_BITS);
+      if (window_ != 0) {
+        skip(std::countl_zero(window_) + 1);
+        return;
+      }
+      count_ = 0;  // every available bit was 0
+    }
+  }
+
+ private:
+  // Invariant: the `count_` available bits sit at the top of `window_`, every
+  // bit below them is 0.
+  void refill() {
+    if (end_ - next_ >= 8) {
+      const int bytes = (64 - count_) >> 3;
+      uint64_t word = 0;
+      for (int k = 0; k < 8; ++k) word = (word << 8) | next_[k];
+      word >>= 64 - 8 * bytes;
+      word <<= 64 - 8 * bytes - count_;
+      window_ |= word;
+      next_ += bytes;
+      count_ += 8 * bytes;
+      return;
+    }
+    while (count_ < GUARANTEED_BITS) {
+      window_ |= static_cast<uint64_t>(nextByte()) << (56 - count_);
+      count_ += 8;
+    }
+  }
+
+  uint8_t nextByte() {
+    if (next_ == end_ && !loadPiece()) return PAST_END_BYTE;
+    return *next_++;
+  }
+
+  bool loadPiece() {
+    // Data that have ended stay ended: a source read again only returns nothing.
+    if (ended_) return false;
+    const size_t got = source_.read(piece_);
+    if (got == 0 || got > piece_.size()) {
+      ended_ = true;
+      return false;
+    }
+    if (order_ == BitOrder::LeastSignificantFirst) {
+      for (size_t k = 0; k < got; ++k) piece_[k] = BIT_REVERSAL[piece_[k]];
+    }
+    next_ = piece_.data();
+    end_ = piece_.data() + got;
+    return true;
+  }
+
+  G4ByteSource& source_;
+  BitOrder order_;
+  bool ended_ = false;
+  uint64_t window_ = 0;
+  int count_ = 0;
+  const uint8_t* next_ = nullptr;
+  const uint8_t* end_ = nullptr;
+  std::array<uint8_t, G4_INPUT_PIECE_BYTES> piece_{};
+};
+
+}  // namespace quorlin::g4

@@ -1,0 +1,301 @@
+#include "quorlin/filters/g4_tile_decoder.h"
+
+#include <algorithm>
+#include <bit>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "g4_bit_reader.h"
+#include "g4_lookup_tables.h"
+
+namespace quorlin {
+
+size_t G4FileSource::read(std::span<uint8_t> buffer) {
+  DWORD got = 0;
+  if (!ReadFile(file_, buffer.data(), static_cast<DWORD>(buffer.size()), &got, nullptr)) return 0;
+  return std::min<size_t>(got, buffer.size());
+}
+
+size_t G4MemorySource::read(std::span<uint8_t> buffer) {
+  const size_t count = std::min(buffer.size(), rest_.size());
+  std::copy_n(rest_.begin(), count, buffer.begin());
+  rest_ = rest_.subspan(count);
+  return count;
+}
+
+namespace {
+
+using g4::Mode;
+
+// A finished line ends with three entries equal to the tile width.
+constexpr int32_t CLOSING_ENTRIES = 3;
+// Changes a coding line may hold while its closing entries still fit its list.
+constexpr int32_t MAX_LINE_CHANGES = G4_LINE_LIST_ENTRIES - CLOSING_ENTRIES;
+// Mode codes read after a bad code while looking for an end-of-line code.
+constexpr int RESYNC_MODE_CODES = 30;
+// Positions and run lengths saturate here, so sums never overflow. A position
+// this far right of the tile can come back towards it by at most 3 pixels a
+// line, so no tile of up to G4_MAX_TILE_HEIGHT lines sees a saturated value
+// decode differently from the exact one.
+constexpr int32_t POSITION_LIMIT = (1 << 30) - 1;
+static_assert(int64_t{POSITION_LIMIT} - 3 * int64_t{G4_MAX_TILE_HEIGHT} > G4_MAX_TILE_WIDTH);
+
+// Uncompressed-mode codes are told apart by their leading 0 bits: up to 4
+// zeros and a 1 lay that many white pixels and one black, 5 zeros and a 1 lay
+// five white, 6 or more zeros end uncompressed mode.
+constexpr int UNCOMPRESSED_CODE_MAX_BITS = 11;
+constexpr int UNCOMPRESSED_FIVE_WHITE_ZEROS = 5;
+constexpr int UNCOMPRESSED_EXIT_ZEROS = 6;
+
+enum class LineEnd { Complete, Failed };
+
+// One tile's decoding: the bit reader and the two line lists.
+class TileDecoder {
+ public:
+  TileDecoder(G4ByteSource& source, int32_t width, BitOrder order)
+      : reader_(source, order),
+        width_(width),
+        reference_(std::make_unique_for_overwrite<int32_t[]>(G4_LINE_LIST_ENTRIES)),
+        coding_(std::make_unique_for_overwrite<int32_t[]>(G4_LINE_LIST_ENTRIES)),
+        pairs_(std::make_unique_for_overwrite<RunPair[]>(G4_LINE_LIST_ENTRIES / 2 + 1)) {}
+
+  bool decode(int32_t height, G4LineSink& sink) {
+    std::fill_n(reference_.get(), CLOSING_ENTRIES, width_);  // the line above the tile is white
+    for (int32_t line = 0; line < height; ++line) {
+      if (decodeLine() == LineEnd::Failed) return whiteLines(height - line, sink);
+      if (!sink.acceptLine(collectRuns(), static_cast<uint32_t>(changes_ + CLOSING_ENTRIES)))
+        return false;
+      std::swap(reference_, coding_);
+    }
+    return true;
+  }
+
+ private:
+  static bool whiteLines(int32_t count, G4LineSink& sink) {
+    for (int32_t k = 0; k < count; ++k) {
+      if (!sink.acceptLine({}, CLOSING_ENTRIES)) return false;
+    }
+    return true;
+  }
+
+  // Decodes one line of two-dimensional coding into the coding list.
+  LineEnd decodeLine() {
+    const int32_t* reference = reference_.get();
+    int32_t* line = coding_.get();
+    const int32_t width = width_;
+    int32_t n = 0;
+    int32_t a0 = -1;
+    int32_t i = 0;  // index into the reference line; a0 never moves left, so neither does i
+    for (;;) {
+      reader_.ensure(g4::MODE_CODE_MAX_BITS);
+      const g4::ModeEntry code = g4::MODE_TABLE[reader_.peek(g4::MODE_CODE_MAX_BITS)];
+      reader_.skip(code.bits);
+      switch (code.mode) {
+        case Mode::Vertical: {
+          while (reference[i] <= a0) ++i;
+          const int32_t a1 = reference[i + ((i ^ n) & 1)] + code.offset;
+          // A change left of a0 would put the line's changes out of order.
+          if (a1 < a0 || a1 < 0) return resynchronise(n);
+          if (n == MAX_LINE_CHANGES) return LineEnd::Failed;
+          line[n++] = a1;
+          a0 = a1;
+          break;
+        }
+        case Mode::Pass: {
+          while (reference[i] <= a0) ++i;
+          const int32_t b2 = reference[i + ((i ^ n) & 1) + 1];
+          if (b2 < a0) return resynchronise(n);
+          a0 = b2;
+          break;
+        }
+        case Mode::Horizontal: {
+          bool endOfLine = false;
+          const bool white = (n & 1) == 0;
+          if (white) a0 = std::max(a0, 0);
+          const int32_t first = white ? readRun(g4::WHITE_RUN_TABLE, endOfLine)
+                                      : readRun(g4::BLACK_RUN_TABLE, endOfLine);
+          const int32_t second = white ? readRun(g4::BLACK_RUN_TABLE, endOfLine)
+                                       : readRun(g4::WHITE_RUN_TABLE, endOfLine);
+          for (const int32_t run : {first, second}) {
+            if (n == MAX_LINE_CHANGES) return LineEnd::Failed;
+            // Once a0 stands at the edge, a run no longer moves it.
+            if (a0 != width) a0 = std::min(a0 + run, POSITION_LIMIT);
+            line[n++] = a0;
+          }
+          if (endOfLine) return finishLine(n);
+          break;
+        }
+        case Mode::EndOfLine:
+          return finishLine(n);
+        case Mode::Uncompressed:
+          return decodeUncompressed(n);
+        case Mode::Invalid:
+          return resynchronise(n);
+      }
+      if (a0 >= width) return finishLine(n);
+    }
+  }
+
+  LineEnd finishLine(int32_t n) {
+    std::fill_n(coding_.get() + n, CLOSING_ENTRIES, width_);
+    changes_ = n;
+    return LineEnd::Complete;
+  }
+
+  // After a bad code: the line completes with the changes it has when an
+  // end-of-line code follows within RESYNC_MODE_CODES mode codes, else it fails.
+  LineEnd resynchronise(int32_t n) {
+    for (int k = 0; k < RESYNC_MODE_CODES; ++k) {
+      reader_.ensure(g4::MODE_CODE_MAX_BITS);
+      const g4::ModeEntry code = g4::MODE_TABLE[reader_.peek(g4::MODE_CODE_MAX_BITS)];
+      reader_.skip(code.bits);
+      if (code.mode == Mode::EndOfLine) return finishLine(n);
+    }
+    return LineEnd::Failed;
+  }
+
+  // One run of a colour: make-up codes add up until a terminating code. A
+  // code that matches nothing, and the twelve-bit patterns, give a run of 0.
+  template <class Table>
+  int32_t readRun(const Table& table, bool& endOfLine) {
+    int32_t total = 0;
+    for (;;) {
+      reader_.ensure(g4::RUN_PEEK_BITS);
+      const g4::RunEntry code = table.lookup(reader_.peek(g4::RUN_PEEK_BITS));
+      reader_.skip(code.bits);
+      switch (code.kind) {
+        case g4::RunKind::Terminating:
+          return total + code.value;
+        case g4::RunKind::MakeUp:
+          total = std::min(total + code.value, POSITION_LIMIT);
+          break;
+        case g4::RunKind::EndOfLine:
+          endOfLine = true;
+          return 0;
+        case g4::RunKind::ZeroEndOfLine:
+          reader_.skipThroughNextOne();
+          endOfLine = true;
+          return 0;
+        case g4::RunKind::NoMatch:
+        case g4::RunKind::ZeroRun:
+        case g4::RunKind::Subtable:
+          return 0;
+      }
+    }
+  }
+
+  // Lays pixels from the coding line's last change until an exit code or the
+  // right edge; the line is then complete.
+  LineEnd decodeUncompressed(int32_t n) {
+    for (;;) {
+      reader_.ensure(UNCOMPRESSED_CODE_MAX_BITS);
+      const uint32_t window = reader_.peek(UNCOMPRESSED_CODE_MAX_BITS);
+      const int zeros = window == 0 ? UNCOMPRESSED_CODE_MAX_BITS
+                                    : std::countl_zero(window) - (32 - UNCOMPRESSED_CODE_MAX_BITS);
+      if (zeros >= UNCOMPRESSED_EXIT_ZEROS) {
+        reader_.skip(std::min(zeros + 1, UNCOMPRESSED_CODE_MAX_BITS));
+        break;
+      }
+      reader_.skip(zeros + 1);
+      if (zeros == UNCOMPRESSED_FIVE_WHITE_ZEROS) {
+        if (!layPixels(n, UNCOMPRESSED_FIVE_WHITE_ZEROS, false)) return LineEnd::Failed;
+      } else {
+        if (zeros > 0 && !layPixels(n, zeros, false)) return LineEnd::Failed;
+        if (!layPixels(n, 1, true)) return LineEnd::Failed;
+      }
+      if (coding_[n - 1] >= width_) break;
+    }
+    return finishLine(n);
+  }
+
+  // The coding line's last change marks how far pixels are laid; an odd count
+  // of changes means the pixels before it are white.
+  bool layPixels(int32_t& n, int32_t count, bool black) {
+    int32_t* line = coding_.get();
+    if (n == 0) {
+      if (black) line[n++] = 0;
+      line[n++] = count;
+      return true;
+    }
+    const bool lastLaidWhite = (n & 1) == 1;
+    if (lastLaidWhite != black) {
+      line[n - 1] += count;
+      return true;
+    }
+    if (n == MAX_LINE_CHANGES) return false;
+    line[n] = line[n - 1] + count;
+    ++n;
+    return true;
+  }
+
+  // The finished line's black runs as stored pairs: each change to black up to
+  // the right edge starts a run, which ends at the next change or at the edge.
+  std::span<const RunPair> collectRuns() {
+    const int32_t* line = coding_.get();
+    size_t count = 0;
+    for (int32_t k = 0; line[k] < width_; k += 2) {
+      const int32_t start = line[k];
+      const int32_t end = std::min(line[k + 1], width_);
+      if (end > start) pairs_[count++] = {static_cast<int16_t>(end), static_cast<int16_t>(start)};
+    }
+    return {pairs_.get(), count};
+  }
+
+  g4::BitReader reader_;
+  int32_t width_;
+  std::unique_ptr<int32_t[]> reference_;
+  std::unique_ptr<int32_t[]> coding_;
+  std::unique_ptr<RunPair[]> pairs_;
+  int32_t changes_ = 0;  // changes of the finished coding line, closing entries left out
+};
+
+class RunImageSink final : public G4LineSink {
+ public:
+  explicit RunImageSink(RunImageWriter& writer) : writer_(writer) {}
+  bool acceptLine(std::span<const RunPair> runs, uint32_t changeEntries) override {
+    return writer_.appendLine(runs, changeEntries);
+  }
+
+ private:
+  RunImageWriter& writer_;
+};
+
+bool sizeIsDecodable(int32_t width, int32_t height) {
+  return width >= 1 && width <= G4_MAX_TILE_WIDTH && height >= 1 && height <= G4_MAX_TILE_HEIGHT;
+}
+
+HGLOBAL decodeToRunImage(G4ByteSource& source, int32_t width, int32_t height, BitOrder order) {
+  if (!sizeIsDecodable(width, height)) return 0;
+  RunImageWriter writer(width, height, block_rules::tileDecoder, true);
+  if (!writer.ok()) return 0;
+  RunImageSink sink(writer);
+  if (!DecodeG4TileLines(source, width, height, order, sink)) return 0;
+  return writer.finish();
+}
+
+}  // namespace
+
+bool DecodeG4TileLines(G4ByteSource& source, int32_t width, int32_t height, BitOrder order,
+                       G4LineSink& sink) {
+  if (!sizeIsDecodable(width, height)) return false;
+  try {
+    auto decoder = std::make_unique<TileDecoder>(source, width, order);
+    return decoder->decode(height, sink);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+HGLOBAL DecodeG4Tile(HANDLE file, int32_t width, int32_t height, BitOrder order) {
+  G4FileSource source(file);
+  return decodeToRunImage(source, width, height, order);
+}
+
+HGLOBAL DecodeG4TileBytes(std::span<const uint8_t> bytes, int32_t width, int32_t height,
+                          BitOrder order) {
+  G4MemorySource source(bytes);
+  return decodeToRunImage(source, width, height, order);
+}
+
+}  // namespace quorlin
