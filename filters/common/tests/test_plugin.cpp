@@ -1,7 +1,9 @@
 // A raster plug-in for tests. It "reads" any file whose name ends in ".tst":
 // a bilevel picture of `height` lines, where line y has one black run from y
 // to 2y + 1, clipped to the width. The size comes from the file name,
-// "WIDTHxHEIGHT.tst", so that tests can ask for any picture.
+// "WIDTHxHEIGHT.tst", so that tests can ask for any picture. Built twice: the
+// second variant (TEST_FILTER_B) also reads the names the first refuses,
+// those containing "onlyB", so tests can see a refused file reach the next.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -19,6 +21,9 @@ bool sizeFromName(const char* path, int32_t& width, int32_t& height) {
   const size_t slash = name.find_last_of('/');
   const std::string base = name.substr(slash == std::string::npos ? 0 : slash + 1);
   if (base.size() < 4 || base.compare(base.size() - 4, 4, ".tst") != 0) return false;
+#ifndef TEST_FILTER_B
+  if (base.find("onlyB") != std::string::npos) return false;
+#endif
   return std::sscanf(base.c_str(), "%dx%d", &width, &height) == 2 && width > 0 && height > 0 &&
          width <= 32767;
 }
@@ -42,7 +47,11 @@ extern "C" {
 
 QUORLIN_EXPORT void WINAPI InitFilter(FilterDescriptor* descriptor, int32_t, int32_t) {
   copyText(descriptor->designer, "Corvalen");
+#ifdef TEST_FILTER_B
+  copyText(descriptor->name, "Test Filter B");
+#else
   copyText(descriptor->name, "Test Filter");
+#endif
   descriptor->version = 0x0100;
   copyText(descriptor->extension, "TST");
   copyText(descriptor->fileTypeText, "(*.TST) Test pictures");

@@ -1,0 +1,155 @@
+#include "engine.h"
+
+#include <cstring>
+
+#include "quorlin/engine/engine_api.h"
+
+namespace quorlin::engine {
+namespace {
+
+// Plug-ins call this with a bare percentage; the engine knows which record
+// (and so which control) the work is for.
+int32_t WINAPI pluginProgress(int32_t percent) {
+  Engine* engine = currentEngine();
+  return engine == nullptr || engine->forwardProgress(percent) ? 1 : 0;
+}
+
+FileRequest& asRequest(DocumentRecord& record) {
+  return *reinterpret_cast<FileRequest*>(&record);
+}
+
+std::unique_ptr<Engine>& engineSlot() {
+  static std::unique_ptr<Engine> engine;
+  return engine;
+}
+
+}  // namespace
+
+Engine* currentEngine() { return engineSlot().get(); }
+
+void startEngine(const std::string& folder, HKEY settings) {
+  engineSlot().reset();  // a restart lets go of the previous engine's filters first
+  engineSlot() = std::make_unique<Engine>(folder, settings);
+}
+
+void stopEngine() { engineSlot().reset(); }
+
+Engine::Engine(const std::string& folder, HKEY settings)
+    : settings_(settings),
+      filters_(FilterSet::load(folder, settings)),
+      progressHandle_(QuorlinRegisterPointer(reinterpret_cast<void*>(&pluginProgress))) {}
+
+Engine::~Engine() {
+  documents_.clear();
+  filters_.saveSettings(settings_);
+}
+
+bool Engine::forwardProgress(int32_t percent) {
+  if (!progressRecord_ || !progressRecord_->progressProc) return true;
+  auto proc = reinterpret_cast<EngineProgressProc>(
+      QuorlinResolvePointer(progressRecord_->progressProc));
+  if (!proc) return true;
+  const bool goOn = proc(static_cast<int32_t>(progressRecord_->progressContext), 0, percent) != 0;
+  if (!goOn) stopRequested_ = true;
+  return goOn;
+}
+
+const Document* Engine::document(const DocumentRecord& record) const {
+  auto it = documents_.find(&record);
+  return it == documents_.end() ? nullptr : it->second.get();
+}
+
+Document* Engine::document(const DocumentRecord& record) {
+  auto it = documents_.find(&record);
+  return it == documents_.end() ? nullptr : it->second.get();
+}
+
+bool Engine::open(int preferredFilter, DocumentRecord& record) {
+  documents_.erase(&record);  // a record reopened without a close lets go of its old document
+  record.fileName[sizeof record.fileName - 1] = '\0';
+  for (size_t index : filters_.searchOrder(preferredFilter, record.fileName)) {
+    if (filters_.filter(index).info(&asRequest(record)) == 1) {
+      documents_[&record] = std::make_unique<Document>(index);
+      return true;
+    }
+  }
+  return false;
+}
+
+int32_t Engine::load(DocumentRecord& record) {
+  Document* doc = document(record);
+  if (!doc || doc->loaded()) return ENGINE_LOAD_NOT_OPENED;
+  const LoadedFilter& filter = filters_.filter(doc->filterIndex());
+  const bool isDocument = filters_.isDocumentFilter(doc->filterIndex());
+  record.progress = progressHandle_.get();
+  record.pageTable = 0;
+  record.pageCount = 0;
+  if (isDocument) record.docState = 0;
+  const int32_t result =
+      withProgressFor(record, [&] { return filter.page(&asRequest(record), 0); });
+  record.progress = 0;
+  if (result != 1) {
+    const bool stopped = stopRequested_;
+    // Whatever a failing filter left in the record is not the control's to
+    // keep; stale handles among it are refused harmlessly by the runtime.
+    doc->adoptLoad(record);
+    documents_.erase(&record);
+    record.pageTable = 0;
+    record.pageCount = 0;
+    record.docState = 0;
+    record.kind = 0;
+    return stopped ? ENGINE_LOAD_STOPPED : ENGINE_LOAD_FAILED;
+  }
+  doc->adoptLoad(record);
+  if (isDocument) {
+    // A table reports no size of its own: the document's size is its page's.
+    if (auto entry = doc->page(0)) {
+      record.width = entry->width;
+      record.height = entry->height;
+    }
+  }
+  if (record.width <= 0 || record.height <= 0 || doc->pageCount() <= 0) {
+    documents_.erase(&record);
+    record.kind = 0;
+    record.pageTable = 0;
+    record.pageCount = 0;
+    record.docState = 0;
+    return ENGINE_LOAD_FAILED;
+  }
+  return 0;
+}
+
+bool Engine::makeDocumentPage(DocumentRecord& record, Document& doc, int32_t page) {
+  const LoadedFilter& filter = filters_.filter(doc.filterIndex());
+  doc.restoreInto(record);
+  const int32_t result = withProgressFor(record, [&] { return filter.page(&asRequest(record), page); });
+  doc.adoptPages(record);
+  return result == 1;
+}
+
+std::optional<PageEntry> Engine::pageEntry(DocumentRecord& record, int32_t page) {
+  Document* doc = document(record);
+  if (!doc || !doc->loaded()) return std::nullopt;
+  auto entry = doc->page(page);
+  if (!entry) return std::nullopt;
+  if (entry->image == 0 && filters_.isDocumentFilter(doc->filterIndex())) {
+    if (!makeDocumentPage(record, *doc, page)) return std::nullopt;
+    entry = doc->page(page);
+  }
+  if (!entry || entry->image == 0) return std::nullopt;
+  return entry;
+}
+
+bool Engine::selectPage(DocumentRecord& record, int32_t page) {
+  return pageEntry(record, page).has_value();
+}
+
+void Engine::close(DocumentRecord& record) {
+  documents_.erase(&record);
+  record.kind = 0;
+  record.pageTable = 0;
+  record.pageCount = 0;
+  record.docState = 0;
+}
+
+}  // namespace quorlin::engine

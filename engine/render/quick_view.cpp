@@ -1,0 +1,91 @@
+// Quick views: the page rendered as the request says into a picture of the
+// asked size, written as a file by the writer plug-in.
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "quorlin/filters/byte_reader.h"
+#include "quorlin/platform/unique_handles.h"
+#include "render.h"
+
+namespace quorlin::engine::render {
+namespace {
+
+constexpr int32_t kMaxQuickViewSide = 8192;
+constexpr uint32_t kDibHeaderBytes = 40;
+
+bool samePath(const char* a, const char* b) {
+  char realA[PATH_MAX];
+  char realB[PATH_MAX];
+  if (::realpath(a, realA) && ::realpath(b, realB)) return std::strcmp(realA, realB) == 0;
+  return std::strcmp(a, b) == 0;
+}
+
+uint8_t luminance(uint32_t pixel) {
+  const uint32_t r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+  return static_cast<uint8_t>((r * 77 + g * 150 + b * 29) >> 8);
+}
+
+}  // namespace
+
+HGLOBAL packedDibOf(const Canvas& canvas, bool mono) {
+  const uint16_t bits = mono ? 1 : 24;
+  const size_t stride = (static_cast<size_t>(canvas.width) * bits + 31) / 32 * 4;
+  const uint32_t tableBytes = mono ? 8 : 0;
+  const size_t total = kDibHeaderBytes + tableBytes + stride * static_cast<size_t>(canvas.height);
+  UniqueGlobal block = allocateGlobal(total, true);
+  if (!block) return 0;
+  {
+    GlobalLockGuard lock(block.get());
+    uint8_t* out = lock.data();
+    putU32(out, kDibHeaderBytes);
+    putU32(out + 4, static_cast<uint32_t>(canvas.width));
+    putU32(out + 8, static_cast<uint32_t>(canvas.height));  // bottom-up
+    putU16(out + 12, 1);
+    putU16(out + 14, bits);
+    putU32(out + 20, static_cast<uint32_t>(stride * static_cast<size_t>(canvas.height)));
+    putU32(out + 24, 3780);  // 96 dots per inch
+    putU32(out + 28, 3780);
+    if (mono) {
+      putU32(out + 32, 2);
+      putU32(out + kDibHeaderBytes + 4, 0xFFFFFF);  // entry 0 black, entry 1 white
+    }
+    uint8_t* rows = out + kDibHeaderBytes + tableBytes;
+    for (int32_t y = 0; y < canvas.height; ++y) {
+      uint8_t* row = rows + stride * static_cast<size_t>(canvas.height - 1 - y);
+      const uint32_t* in = canvas.row(y);
+      for (int32_t x = 0; x < canvas.width; ++x) {
+        if (mono) {
+          if (luminance(in[x]) >= 128) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+        } else {
+          row[3 * x] = static_cast<uint8_t>(in[x]);
+          row[3 * x + 1] = static_cast<uint8_t>(in[x] >> 8);
+          row[3 * x + 2] = static_cast<uint8_t>(in[x] >> 16);
+        }
+      }
+    }
+  }
+  return block.release();
+}
+
+int32_t makeQuickView(Engine& engine, DocumentRecord& record, int32_t width, int32_t height,
+                      bool mono, const char* path, const RenderParams& params) {
+  if (width <= 0 || height <= 0 || width > kMaxQuickViewSide || height > kMaxQuickViewSide ||
+      !*path || samePath(path, record.fileName))
+    return 0;
+  const int writer = engine.filters().writerIndex();
+  if (writer < 0) return 0;
+  auto view = viewFor(engine, params, record);
+  if (!view) return 0;
+  PixelBuffer picture(width, height, view->background);
+  if (!renderWithProgress(engine, record, *view, picture.canvas())) return 0;
+  UniqueGlobal dib(packedDibOf(picture.canvas(), mono));
+  if (!dib) return 0;
+  SaveRequest request{};
+  request.imageType = 1;
+  request.image = dib.get();
+  return engine.filters().filter(static_cast<size_t>(writer)).save(path, &request) == SAVE_WRITTEN;
+}
+
+}  // namespace quorlin::engine::render
