@@ -67,9 +67,11 @@ Document* Engine::document(const DocumentRecord& record) {
 bool Engine::open(int preferredFilter, DocumentRecord& record) {
   documents_.erase(&record);  // a record reopened without a close lets go of its old document
   record.fileName[sizeof record.fileName - 1] = '\0';
+  record.acceptedFilter = -1;
   for (size_t index : filters_.searchOrder(preferredFilter, record.fileName)) {
     if (filters_.filter(index).info(&asRequest(record)) == 1) {
       documents_[&record] = std::make_unique<Document>(index);
+      record.acceptedFilter = static_cast<int32_t>(index);
       return true;
     }
   }

@@ -50,7 +50,8 @@ struct DocumentRecord {
   HGLOBAL memoryImage;
   uint8_t engineArea428[4];
   uint32_t openFlags;
-  uint8_t engineArea436[16];
+  int32_t acceptedFilter;  // engine: index of the filter that read the file, -1 for none
+  uint8_t engineArea440[12];
   DWORD progressProc;     // pointer handle of the control's EngineProgressProc
   DWORD progressContext;  // passed back to it as its first argument
   uint8_t engineArea460[12];
@@ -74,6 +75,7 @@ static_assert(offsetof(DocumentRecord, loadedData) == 404);
 static_assert(offsetof(DocumentRecord, docState) == offsetof(FileRequest, docState));
 static_assert(offsetof(DocumentRecord, memoryImage) == offsetof(FileRequest, memoryImage));
 static_assert(offsetof(DocumentRecord, openFlags) == offsetof(FileRequest, sourceFlags));
+static_assert(offsetof(DocumentRecord, acceptedFilter) == 436);
 static_assert(offsetof(DocumentRecord, progressProc) == 452);
 static_assert(offsetof(DocumentRecord, progressContext) == 456);
 

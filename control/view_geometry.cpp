@@ -1,0 +1,121 @@
+#include "quorlin/control/view_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorlin {
+namespace {
+
+constexpr double kPageUpper = 16.0;
+constexpr double kPageLower = 0.01;
+constexpr double kDrawingExtent = 32000.0;
+constexpr double kDrawingLower = 1.0 / 65535.0;
+constexpr double kMaxRectangleZoom = 8.0;
+constexpr double kZoomInFactor = 1.5;
+constexpr double kZoomOutFactor = 0.6666666666666666;
+
+bool isDrawing(const ViewState& view) {
+  return view.kind == KIND_DRAWING || view.kind == KIND_DRAWING_EX;
+}
+
+double ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
+
+int64_t truncated(double value) { return static_cast<int64_t>(std::trunc(value)); }
+
+}  // namespace
+
+ZoomLimits zoomLimits(const ViewState& view) {
+  if (!isDrawing(view)) return {kPageLower, kPageUpper};
+  const double upper = std::min(ratio(kDrawingExtent, view.pageWidth), ratio(kDrawingExtent, view.pageHeight));
+  return {kDrawingLower, upper};
+}
+
+void setZoom(ViewState& view, int code, const ViewRect& bounds, const ViewRect& initialView) {
+  const double w = bounds.right;
+  const double h = bounds.bottom;
+  double scale = view.zoom;
+  switch (code) {
+    case ZOOM_FIT_ALL:
+      scale = std::min(ratio(w, view.pageWidth), ratio(h, view.pageHeight));
+      view.originX = view.originY = 0;
+      break;
+    case ZOOM_ONE_TO_ONE: scale = 1.0; break;
+    case ZOOM_IN: scale *= kZoomInFactor; break;
+    case ZOOM_OUT: scale *= kZoomOutFactor; break;
+    case ZOOM_FIT_WIDTH: scale = ratio(w, view.pageWidth); break;
+    case ZOOM_INITIAL_VIEW:
+      scale = std::min(ratio(w, static_cast<double>(initialView.right) - initialView.left),
+                       ratio(h, static_cast<double>(initialView.bottom) - initialView.top));
+      view.originX = bounds.left;
+      view.originY = bounds.top;
+      break;
+    default: break;
+  }
+  const ZoomLimits limits = zoomLimits(view);
+  if (scale > limits.upper) scale = limits.upper;
+  if (scale < limits.lower || !std::isfinite(scale)) scale = limits.lower;
+  view.zoom = scale;
+
+  const int64_t scaledWidth = truncated(view.pageWidth * scale);
+  const int64_t scaledHeight = truncated(view.pageHeight * scale);
+  int64_t visibleWidth = truncated(w / scale);
+  int64_t visibleHeight = truncated(h / scale);
+  if (scaledWidth <= w) {
+    visibleWidth = view.pageWidth;
+    view.originX = 0;
+  }
+  if (scaledHeight <= h) {
+    visibleHeight = view.pageHeight;
+    view.originY = 0;
+  }
+  if (truncated(view.originX) > int64_t{view.pageWidth} - visibleWidth)
+    view.originX = static_cast<double>(int64_t{view.pageWidth} - visibleWidth);
+  if (truncated(view.originY) > int64_t{view.pageHeight} - visibleHeight)
+    view.originY = static_cast<double>(int64_t{view.pageHeight} - visibleHeight);
+  view.originX = std::max(view.originX, 0.0);
+  view.originY = std::max(view.originY, 0.0);
+}
+
+int firstZoomCode(bool hasInitialView, bool pagedDocument, const ViewState& view,
+                  const ViewRect& bounds) {
+  if (hasInitialView) return ZOOM_INITIAL_VIEW;
+  if (pagedDocument) return ZOOM_FIT_WIDTH;
+  if (int64_t{view.pageWidth} < bounds.right && int64_t{view.pageHeight} < bounds.bottom)
+    return ZOOM_ONE_TO_ONE;
+  return ZOOM_FIT_ALL;
+}
+
+SourcePoint sourcePointFor(const ViewState& view, int32_t clientRight, int32_t clientBottom) {
+  const int64_t visibleWidth = std::min<int64_t>(truncated(clientRight / view.zoom), view.pageWidth);
+  const int64_t visibleHeight = std::min<int64_t>(truncated(clientBottom / view.zoom), view.pageHeight);
+  auto clampOrigin = [](double origin, int64_t page, int64_t visible) {
+    const int64_t at = std::min<int64_t>(truncated(origin), page - visible);
+    return static_cast<int32_t>(std::clamp<int64_t>(at, 0, INT32_MAX));
+  };
+  return {clampOrigin(view.originX, view.pageWidth, visibleWidth),
+          clampOrigin(view.originY, view.pageHeight, visibleHeight)};
+}
+
+bool zoomToRectangle(ViewState& view, ViewRect r, const ViewRect& bounds) {
+  if (r.left > r.right) std::swap(r.left, r.right);
+  if (r.top > r.bottom) std::swap(r.top, r.bottom);
+  const double originX = std::trunc(r.left / view.zoom + view.originX);
+  const double originY = std::trunc(r.top / view.zoom + view.originY);
+  const int64_t w = truncated((static_cast<double>(r.right) - r.left + 1) / view.zoom);
+  const int64_t h = truncated((static_cast<double>(r.bottom) - r.top + 1) / view.zoom);
+  if (w == 0 || h == 0) return false;
+  const double scale = std::min(static_cast<double>(bounds.right) / static_cast<double>(w),
+                                static_cast<double>(bounds.bottom) / static_cast<double>(h));
+  if (scale > kMaxRectangleZoom) return false;
+  view.zoom = scale;
+  view.originX = originX;
+  view.originY = originY;
+  return true;
+}
+
+void panByDrag(ViewState& view, int32_t startX, int32_t startY, int32_t endX, int32_t endY) {
+  view.originX += (static_cast<double>(startX) - endX) / view.zoom;
+  view.originY += (static_cast<double>(startY) - endY) / view.zoom;
+}
+
+}  // namespace quorlin
