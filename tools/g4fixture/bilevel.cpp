@@ -96,6 +96,24 @@ Bilevel Bilevel::padded(int32_t width, int32_t height) const {
   return wide;
 }
 
+std::string describeDifference(const Bilevel& got, const Bilevel& want) {
+  auto size = [](const Bilevel& b) {
+    return std::to_string(b.width()) + " x " + std::to_string(b.height());
+  };
+  if (got.width() != want.width() || got.height() != want.height())
+    return "size " + size(got) + ", wanted " + size(want);
+  auto listed = [](const std::vector<std::pair<int32_t, int32_t>>& runs) {
+    std::string text;
+    for (const auto& [start, end] : runs) text += " " + std::to_string(start) + "-" + std::to_string(end);
+    return text.empty() ? std::string(" none") : text;
+  };
+  for (int32_t y = 0; y < got.height(); ++y)
+    if (!std::equal(got.row(y), got.row(y) + got.rowBytes(), want.row(y)))
+      return "line " + std::to_string(y) + ": runs" + listed(got.runs(y)) + "; wanted" +
+             listed(want.runs(y));
+  return "";
+}
+
 Bilevel parsePbm(const std::vector<uint8_t>& bytes) {
   size_t at = 0;
   auto skipSpace = [&] {

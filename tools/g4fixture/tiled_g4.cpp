@@ -112,6 +112,13 @@ void putU32(std::vector<uint8_t>& bytes, size_t at, uint32_t value) {
   putU16(bytes, at + 2, value >> 16);
 }
 
+// Both containers take an entry of fewer than 67 bytes for an all-white tile,
+// so a small tile's coding is padded with zero bytes after its last line.
+std::vector<uint8_t> paddedCoding(std::vector<uint8_t> coding) {
+  if (coding.size() < SHORTEST_CODED_TILE) coding.resize(SHORTEST_CODED_TILE, 0);
+  return coding;
+}
+
 size_t declared(const std::vector<uint8_t>& data, int32_t declaredBytes) {
   return declaredBytes < 0 ? data.size() : static_cast<size_t>(declaredBytes);
 }
@@ -167,7 +174,7 @@ std::vector<EdmicsEntry> edmicsEntries(const Bilevel& picture, const EdmicsOptio
   };
   std::vector<EdmicsEntry> entries;
   for (size_t t = 0; t < tiles.size(); ++t) {
-    EdmicsEntry entry{static_cast<uint16_t>(t | flag), std::move(tiles[t]), -1};
+    EdmicsEntry entry{static_cast<uint16_t>(t | flag), paddedCoding(std::move(tiles[t])), -1};
     // A short entry still gives a nonzero count: the first entry's count must be.
     if (options.emptyAsShort && isWhite(t)) entry.data.assign(2, 0);
     entries.push_back(std::move(entry));
@@ -224,7 +231,7 @@ std::vector<IntergraphEntry> intergraphEntries(const Bilevel& picture,
     const bool white = picture.allWhite(static_cast<int32_t>(t % across) * size,
                                         static_cast<int32_t>(t / across) * size, size);
     if (options.emptyAsShort && white) entries.push_back({{}, 0});
-    else entries.push_back({std::move(tiles[t]), -1});
+    else entries.push_back({paddedCoding(std::move(tiles[t])), -1});
   }
   return entries;
 }

@@ -45,6 +45,9 @@ class Bilevel {
   std::vector<uint8_t> bits_;
 };
 
+// "" when the pictures are equal; else their size or first differing line, with its runs.
+std::string describeDifference(const Bilevel& got, const Bilevel& want);
+
 // Binary PBM (P4).
 Bilevel parsePbm(const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> pbmBytes(const Bilevel& picture);

@@ -42,7 +42,8 @@ struct EdmicsOptions {
   std::vector<int32_t> duplicates;
 };
 
-// The directory entries, in file order, for a picture.
+// The directory entries, in file order, for a picture. Codings shorter than
+// SHORTEST_CODED_TILE are padded with zero bytes so that they are read.
 std::vector<EdmicsEntry> edmicsEntries(const Bilevel& picture, const EdmicsOptions& options);
 // The file: 128-byte header, directory, data in directory order. The width
 // stored is bytesPerLine = ⌈width / 8⌉.
@@ -61,7 +62,8 @@ struct IntergraphOptions {
   uint16_t headerWords = 254;  // w: the data start is 2w + 4
 };
 
-// Directory entries in position order (row × tiles across + column).
+// Directory entries in position order (row × tiles across + column), padded
+// like EDMICS entries.
 std::vector<IntergraphEntry> intergraphEntries(const Bilevel& picture,
                                                const IntergraphOptions& options);
 std::vector<uint8_t> intergraphFile(uint32_t width, uint32_t height,

@@ -1,0 +1,225 @@
+#include "quorlin/filters/tile_joiner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "quorlin/filters/run_image.h"
+
+namespace {
+
+using namespace quorlin;
+
+using Rows = std::vector<std::string>;  // '#' black, '.' white
+
+UniqueRunImage tileFromRows(const Rows& rows) {
+  RunImageWriter writer(static_cast<int32_t>(rows[0].size()), static_cast<int32_t>(rows.size()),
+                        block_rules::tileDecoder, true);
+  for (const std::string& row : rows) {
+    std::vector<RunPair> runs;
+    for (size_t x = 0; x < row.size();) {
+      if (row[x] != '#') { ++x; continue; }
+      const size_t start = x;
+      while (x < row.size() && row[x] == '#') ++x;
+      runs.push_back({static_cast<int16_t>(x), static_cast<int16_t>(start)});
+    }
+    writer.appendLine(runs);
+  }
+  return UniqueRunImage(writer.finish());
+}
+
+// A tile from raw pairs, for the malformed cases the joiner must refuse.
+UniqueRunImage tileFromPairs(int32_t width, int32_t lines, std::vector<RunPair> firstLine) {
+  RunImageWriter writer(width, lines, block_rules::tileDecoder, true);
+  writer.appendLine(firstLine);
+  for (int32_t y = 1; y < lines; ++y) writer.appendLine({});
+  return UniqueRunImage(writer.finish());
+}
+
+std::vector<std::vector<RunPair>> linesOf(const UniqueRunImage& image) {
+  auto reader = RunImageReader::open(image.get());
+  EXPECT_TRUE(reader.ok());
+  std::vector<std::vector<RunPair>> lines;
+  EXPECT_TRUE(reader->forEachLine([&](uint32_t, std::span<const RunPair> runs) {
+    lines.emplace_back(runs.begin(), runs.end());
+    return true;
+  }).ok());
+  return lines;
+}
+
+Rows rowsOf(const UniqueRunImage& image, size_t width) {
+  Rows rows;
+  for (const auto& runs : linesOf(image)) {
+    std::string row(width, '.');
+    for (const RunPair& run : runs) {
+      EXPECT_LT(run.start, run.end);
+      for (int x = run.start; x < run.end; ++x) row.at(static_cast<size_t>(x)) = '#';
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+TileGrid gridOf(int32_t width, int32_t height, int32_t tileSize) {
+  auto grid = TileGrid::cover(width, height, tileSize);
+  EXPECT_TRUE(grid.ok());
+  return *grid;
+}
+
+TEST(TileJoiner, JoinsRowsOfTilesLineByLineMergingRunsThatMeetAtTileEdges) {
+  const Rows left = {"..##", "####", "...#", "...."};
+  const Rows middle = {"#..#", "####", "....", "##.."};
+  const Rows right = {"#...", "....", "####", ".#.#"};
+  const Rows below = {"#...", "...#", "....", "...."};
+  const TileGrid grid = gridOf(11, 6, 4);  // 3 × 2 tiles; the picture ends inside the last ones
+  TileJoiner joiner(grid);
+  const UniqueRunImage a = tileFromRows(left), b = tileFromRows(middle), c = tileFromRows(right);
+  const UniqueRunImage d = tileFromRows(below);
+  ASSERT_TRUE(joiner.appendRow(std::vector<HGLOBAL>{a.get(), b.get(), c.get()}).ok());
+  ASSERT_TRUE(joiner.appendRow(std::vector<HGLOBAL>{d.get(), 0, d.get()}).ok());
+  const UniqueRunImage picture = joiner.finish();
+  ASSERT_TRUE(picture);
+
+  const Rows expected = {"..###..##...", "########....", "...#....####", "....##...#.#",
+                         "#.......#...", "...#.......#", "............", "............"};
+  EXPECT_EQ(rowsOf(picture, 12), expected);
+  // Touching runs are one pair: line 1 is a single run across two tiles.
+  EXPECT_EQ(linesOf(picture)[1].size(), 1u);
+  auto reader = RunImageReader::open(picture.get());
+  EXPECT_EQ(reader->width(), 11);
+  EXPECT_EQ(reader->height(), 6);
+}
+
+TEST(TileJoiner, RefusesTilesThatBreakTheirContract) {
+  struct Case {
+    const char* what;
+    int32_t width;
+    int32_t lines;
+    std::vector<RunPair> runs;
+  };
+  const std::vector<Case> cases = {
+      {"runs out of order", 8, 8, {{6, 4}, {3, 1}}},
+      {"overlapping runs", 8, 8, {{4, 1}, {6, 3}}},
+      {"a run past the tile", 8, 8, {{9, 2}}},
+      {"a run ending before it starts", 8, 8, {{2, 5}}},
+      {"a negative start", 8, 8, {{2, -1}}},
+      {"the wrong width", 16, 8, {}},
+      {"too few lines", 8, 7, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TileJoiner joiner(gridOf(8, 8, 8));
+    const UniqueRunImage tile = tileFromPairs(c.width, c.lines, c.runs);
+    EXPECT_FALSE(joiner.appendRow(std::vector<HGLOBAL>{tile.get()}).ok());
+  }
+}
+
+TEST(TileJoiner, GridRefusesWhatARunImageCannotHold) {
+  EXPECT_TRUE(TileGrid::cover(32256, 100, 512).ok());       // 63 tiles across
+  EXPECT_FALSE(TileGrid::cover(32257, 100, 512).ok());      // 64 tiles across
+  EXPECT_FALSE(TileGrid::cover(32768, 100, 1024).ok());     // 32 tiles, but 32768 wide
+  EXPECT_TRUE(TileGrid::cover(32767, 100, 32767 / 7).ok());  // 7 × 4681 = 32767
+  EXPECT_FALSE(TileGrid::cover(100, 0, 512).ok());
+  EXPECT_FALSE(TileGrid::cover(100, 100, 0).ok());
+  EXPECT_FALSE(TileGrid::cover(100, MAX_RUN_IMAGE_LINES + 1, 1).ok());
+}
+
+// Every other pixel black across 63 tiles of 512: 16128 pairs a line, more
+// than a 16000-pair buffer holds, and one record fills a run block.
+class WidestLines : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    RunImageWriter writer(512, 512, block_rules::tileDecoder, true);
+    std::vector<RunPair> runs;
+    for (int16_t x = 0; x < 512; x += 2) runs.push_back({static_cast<int16_t>(x + 1), x});
+    for (int y = 0; y < 512; ++y) writer.appendLine(runs);
+    tile_ = UniqueRunImage(writer.finish());
+    ASSERT_TRUE(tile_);
+    row_.assign(63, tile_.get());
+  }
+  UniqueRunImage tile_;
+  std::vector<HGLOBAL> row_;
+};
+
+TEST_F(WidestLines, AreJoinedWholeOneRecordToABlock) {
+  TileJoiner joiner(gridOf(32256, 2048, 512));
+  for (int r = 0; r < 4; ++r) ASSERT_TRUE(joiner.appendRow(row_).ok());
+  const UniqueRunImage picture = joiner.finish();
+  ASSERT_TRUE(picture);
+  auto reader = RunImageReader::open(picture.get());
+  EXPECT_EQ(reader->blockCount(), 2048);
+  uint32_t lines = 0;
+  EXPECT_TRUE(reader->forEachLine([&](uint32_t, std::span<const RunPair> runs) {
+    EXPECT_EQ(runs.size(), 16128u);
+    EXPECT_EQ(runs.back().start, 32254);
+    EXPECT_EQ(runs.back().end, 32255);
+    ++lines;
+    return true;
+  }).ok());
+  EXPECT_EQ(lines, 2048u);
+}
+
+TEST_F(WidestLines, NeedingA2050thBlockFailCleanly) {
+  const size_t blocks = QuorlinLiveGlobalBlocks();
+  {
+    TileJoiner joiner(gridOf(32256, 2560, 512));
+    for (int r = 0; r < 4; ++r) ASSERT_TRUE(joiner.appendRow(row_).ok());
+    EXPECT_FALSE(joiner.appendRow(row_).ok());
+    EXPECT_FALSE(joiner.finish());
+  }
+  EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);
+}
+
+std::vector<int32_t> reported;
+int32_t WINAPI record(int32_t percent) {
+  reported.push_back(percent);
+  return 1;
+}
+int32_t WINAPI stopAtSecondReport(int32_t percent) {
+  reported.push_back(percent);
+  return reported.size() < 2 ? 1 : 0;
+}
+
+TEST(AssembleTiledPicture, ReportsProgressAfterEachRowAndCancelsWithNothingLeft) {
+  const TileGrid grid = gridOf(20, 30, 8);  // 3 × 4 tiles
+  const Rows diagonal = {"#.......", ".#......", "..#.....", "...#....",
+                         "....#...", ".....#..", "......#.", ".......#"};
+  auto source = [&](int32_t row, int32_t column) -> Expected<UniqueRunImage> {
+    if ((row + column) % 2 == 1) return UniqueRunImage();
+    return tileFromRows(diagonal);
+  };
+  const size_t blocks = QuorlinLiveGlobalBlocks();
+  for (auto* callback : {&record, &stopAtSecondReport}) {
+    reported.clear();
+    UniquePointerHandle progress(QuorlinRegisterPointer(reinterpret_cast<void*>(callback)));
+    FileRequest request{};
+    request.progress = progress.get();
+    auto picture = assembleTiledPicture(grid, source, request);
+    if (callback == &record) {
+      ASSERT_TRUE(picture.ok());
+      EXPECT_EQ(reported, (std::vector<int32_t>{0, 25, 50, 75, 100}));
+      const Rows rows = rowsOf(*picture, 24);
+      ASSERT_EQ(rows.size(), 32u);
+      EXPECT_EQ(rows[3], "...#...............#....");
+      EXPECT_EQ(rows[11], "...........#............");
+    } else {
+      EXPECT_FALSE(picture.ok());
+      EXPECT_EQ(reported, (std::vector<int32_t>{0, 25}));
+    }
+  }
+  EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);
+}
+
+TEST(AssembleTiledPicture, StopsAtATileThatCannotBeMade) {
+  const size_t blocks = QuorlinLiveGlobalBlocks();
+  auto source = [&](int32_t row, int32_t column) -> Expected<UniqueRunImage> {
+    if (row == 1 && column == 1) return fail("memory ran out");
+    return tileFromRows(Rows(8, "##..##.."));
+  };
+  FileRequest request{};
+  EXPECT_FALSE(assembleTiledPicture(gridOf(16, 16, 8), source, request).ok());
+  EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);
+}
+
+}  // namespace
