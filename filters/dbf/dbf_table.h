@@ -2,6 +2,7 @@
 // descriptors and the records of one stretch, read with one seek.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -16,6 +17,7 @@ constexpr size_t DBF_HEADER_BYTES = 32;
 constexpr size_t DBF_DESCRIPTOR_BYTES = 32;
 // The request record reports the file size in 32 bits.
 constexpr uint64_t DBF_MAX_FILE_BYTES = 0xFFFFFFFFu;
+constexpr size_t DBF_READ_CHUNK_BYTES = 256 * 1024;
 
 // True when the 32-byte header is one this plug-in reads: both low version
 // bits set, reserved bytes 12 to 27, 30 and 31 all zero.
@@ -64,13 +66,20 @@ class DbfTable {
 template <class Visit>
 uint32_t DbfTable::forEachRecord(uint64_t first, uint32_t maxRecords, Visit&& visit) {
   if (first >= recordCount_ || !file_.seek(headerLength_ + first * recordLength_)) return 0;
-  std::vector<uint8_t> record(recordLength_);
-  uint32_t read = 0;
-  while (read < maxRecords && file_.read(record) == record.size()) {
-    visit(read, std::span<const uint8_t>(record));
-    ++read;
+  // Whole records are read in chunks of about DBF_READ_CHUNK_BYTES.
+  const uint64_t wanted = std::min<uint64_t>(maxRecords, recordCount_ - first);
+  const uint32_t perChunk = static_cast<uint32_t>(std::max<size_t>(1, DBF_READ_CHUNK_BYTES / recordLength_));
+  std::vector<uint8_t> chunk;
+  uint32_t visited = 0;
+  while (visited < wanted) {
+    const uint32_t records = static_cast<uint32_t>(std::min<uint64_t>(perChunk, wanted - visited));
+    chunk.resize(size_t{records} * recordLength_);
+    const size_t whole = file_.read(chunk) / recordLength_;
+    for (size_t r = 0; r < whole; ++r)
+      visit(visited++, std::span<const uint8_t>(chunk).subspan(r * recordLength_, recordLength_));
+    if (whole < records) break;
   }
-  return read;
+  return visited;
 }
 
 }  // namespace quorlin::dbf
