@@ -1,0 +1,145 @@
+// Times CVF32TG4's GetFile (decoding and joining every tile into one run
+// image) against libtiff decoding the same tiles (TIFFReadEncodedTile over
+// every tile of a tiled Group 4 TIFF) on one generated drawing, and prints
+// the ratio. Usage: bench_g4 [WIDTH HEIGHT] [benchmark options].
+#include <benchmark/benchmark.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "quorlin/filters/plugin_records.h"
+#include "quorlin/filters/run_image.h"
+#include "quorlin/g4fixture/tiled_g4.h"
+#include "quorlin/platform/unique_handles.h"
+
+namespace {
+
+using namespace quorlin;
+using namespace quorlin::g4fixture;
+
+struct Inputs {
+  std::string edmics;
+  std::string tiff;
+  UniqueModule plugin;
+  GetFileInfoProc info = nullptr;
+  GetFileProc file = nullptr;
+};
+
+std::string moduleDir() {
+  return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib")
+      .string();
+}
+
+void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path);
+}
+
+void prepare(Inputs& inputs, const std::string& folder, int32_t width, int32_t height) {
+  const Bilevel drawing = makeDrawing(width, height, 2024);
+  inputs.edmics = folder + "/drawing.tg4";
+  inputs.tiff = folder + "/drawing.tif";
+  writeBytes(inputs.edmics, edmicsFile(width, height, edmicsEntries(drawing, {})));
+  writeTiledTiff(drawing, EDMICS_TILE_SIZE, FillOrder::MostSignificantFirst, inputs.tiff);
+  inputs.plugin = UniqueModule(LoadLibraryA((moduleDir() + "/CVF32TG4.so").c_str()));
+  if (!inputs.plugin) throw std::runtime_error("cannot load CVF32TG4.so from " + moduleDir());
+  inputs.info = reinterpret_cast<GetFileInfoProc>(
+      GetProcAddress(inputs.plugin.get(), MAKEINTRESOURCEA(2)));
+  inputs.file =
+      reinterpret_cast<GetFileProc>(GetProcAddress(inputs.plugin.get(), MAKEINTRESOURCEA(3)));
+  std::printf("drawing %d x %d: EDMICS %ju bytes, TIFF %ju bytes\n", width, height,
+              static_cast<uintmax_t>(std::filesystem::file_size(inputs.edmics)),
+              static_cast<uintmax_t>(std::filesystem::file_size(inputs.tiff)));
+}
+
+void getFile(benchmark::State& state, const Inputs* inputs) {
+  for (auto _ : state) {
+    FileRequest request{};
+    copyText(request.fileName, inputs->edmics.c_str());
+    if (inputs->info(&request) != 1 || inputs->file(&request, 0) != 1) {
+      state.SkipWithError("GetFile failed");
+      return;
+    }
+    GlobalLockGuard table(request.pageTable);
+    const HGLOBAL image = reinterpret_cast<const PageEntry*>(table.data())->image;
+    table.unlock();
+    freeRunImage(image);
+    GlobalFree(request.pageTable);
+  }
+}
+
+void libtiffTiles(benchmark::State& state, const Inputs* inputs) {
+  for (auto _ : state) {
+    TIFF* tiff = TIFFOpen(inputs->tiff.c_str(), "r");
+    if (!tiff) {
+      state.SkipWithError("libtiff cannot open the drawing");
+      return;
+    }
+    std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize(tiff)));
+    for (uint32_t t = 0; t < TIFFNumberOfTiles(tiff); ++t)
+      if (TIFFReadEncodedTile(tiff, t, tile.data(), tmsize_t(tile.size())) < 0)
+        state.SkipWithError("libtiff cannot decode a tile");
+    benchmark::DoNotOptimize(tile.data());
+    TIFFClose(tiff);
+  }
+}
+
+// Keeps each benchmark's mean real time per iteration for the closing ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+        seconds[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
+  }
+  std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int32_t width = 16384, height = 12288;
+  if (argc >= 3 && std::atoi(argv[1]) > 0 && std::atoi(argv[2]) > 0) {
+    width = std::atoi(argv[1]);
+    height = std::atoi(argv[2]);
+    argv[2] = argv[0];
+    argc -= 2;
+    argv += 2;
+  }
+  TIFFSetWarningHandler(nullptr);
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("bench-g4-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  int status = 0;
+  try {
+    Inputs inputs;
+    prepare(inputs, folder.string(), width, height);
+    benchmark::RegisterBenchmark("CVF32TG4_GetFile", getFile, &inputs)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("libtiff_ReadEncodedTile", libtiffTiles, &inputs)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const double ours = reporter.seconds["CVF32TG4_GetFile"];
+    const double peer = reporter.seconds["libtiff_ReadEncodedTile"];
+    if (ours > 0 && peer > 0)
+      std::printf("GetFile / libtiff = %.2f (%.1f ms / %.1f ms)\n", ours / peer, ours * 1e3,
+                  peer * 1e3);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "bench_g4: %s\n", error.what());
+    status = 1;
+  }
+  std::filesystem::remove_all(folder);
+  return status;
+}
