@@ -78,6 +78,9 @@ FilterSet FilterSet::load(const std::string& folder, HKEY settings) {
     // Document plug-ins declare no further arguments; on this platform the
     // caller cleans the stack, so passing two unread zeros is harmless.
     init(&descriptor, 0, 0);
+    char modulePath[sizeof descriptor.modulePath];
+    if (GetModuleFileNameA(filter.module.get(), modulePath, sizeof modulePath) < sizeof modulePath)
+      copyText(descriptor.modulePath, modulePath);
     set.filters_.push_back(std::move(filter));
     set.descriptors_.push_back(descriptor);
   }

@@ -1,9 +1,116 @@
-// quorlin: the command-line host.
+// quorlin: the command-line host. It drives the engine as the control does.
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
+#include "commands.h"
+
+namespace {
+
+using namespace quorlin;
+using namespace quorlin::cli;
+
+constexpr char kUsage[] =
+    "usage: quorlin filters [--filters DIR]\n"
+    "       quorlin info FILE\n"
+    "       quorlin convert FILE -o OUT.pbm|OUT.png|OUT.bmp [--page N]\n"
+    "       quorlin drawlist FILE [--page N]\n"
+    "       quorlin render FILE -o OUT.png --size WxH [--page N] [--rotate DEG] [--zoom Z]...\n"
+    "                      [--origin X,Y] [--raster-scale normal|preserve-black|scale-to-gray]\n"
+    "       quorlin quickview FILE [--width W] [--height H] [--mono] [--displayed --size WxH ...]\n"
+    "every command takes --filters DIR to read plug-ins from another folder\n";
+
+int usage(const char* problem) {
+  if (problem) std::fprintf(stderr, "quorlin: %s\n", problem);
+  std::fputs(kUsage, stderr);
+  return 2;
+}
+
+bool parseInt(const char* text, int32_t& out) {
+  char* end = nullptr;
+  const long value = std::strtol(text, &end, 10);
+  if (end == text || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
+  out = static_cast<int32_t>(value);
+  return true;
+}
+
+bool parsePair(const char* text, char separator, double& a, double& b) {
+  char* end = nullptr;
+  a = std::strtod(text, &end);
+  if (end == text || *end != separator) return false;
+  const char* second = end + 1;
+  b = std::strtod(second, &end);
+  return end != second && *end == '\0';
+}
+
+bool parseSize(const char* text, int32_t& width, int32_t& height) {
+  double w = 0, h = 0;
+  if (!parsePair(text, 'x', w, h) || w < 1 || h < 1 || w > 65535 || h > 65535 ||
+      w != static_cast<int32_t>(w) || h != static_cast<int32_t>(h))
+    return false;
+  width = static_cast<int32_t>(w);
+  height = static_cast<int32_t>(h);
+  return true;
+}
+
+// Reads the options after the command; a message for the first bad one.
+const char* parseOptions(int argc, char** argv, Options& o) {
+  for (int i = 2; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    auto next = [&]() { return argv[++i]; };
+    if (arg == "-o" && hasValue) o.output = next();
+    else if (arg == "--filters" && hasValue) o.filterFolder = next();
+    else if (arg == "--page" && hasValue) {
+      int32_t page = 0;
+      if (!parseInt(next(), page) || page < 0) return "--page takes a page number from 0";
+      o.page = page;
+    } else if (arg == "--size" && hasValue) {
+      if (!parseSize(next(), o.view.width, o.view.height)) return "--size takes WxH, e.g. 800x600";
+      o.sizeGiven = true;
+    } else if (arg == "--rotate" && hasValue) {
+      char* end = nullptr;
+      const char* value = next();
+      o.view.rotation = std::strtod(value, &end);
+      if (end == value || *end != '\0') return "--rotate takes degrees";
+    } else if (arg == "--zoom" && hasValue) o.view.zooms.push_back(next());
+    else if (arg == "--origin" && hasValue) {
+      double x = 0, y = 0;
+      if (!parsePair(next(), ',', x, y)) return "--origin takes X,Y";
+      o.view.origin = std::make_pair(x, y);
+    } else if (arg == "--raster-scale" && hasValue) {
+      const std::string mode = next();
+      if (mode == "normal") o.view.rasterFlags = 0;
+      else if (mode == "preserve-black") o.view.rasterFlags = RENDER_PRESERVE_BLACK;
+      else if (mode == "scale-to-gray") o.view.rasterFlags = RENDER_SCALE_TO_GRAY;
+      else return "--raster-scale takes normal, preserve-black or scale-to-gray";
+    } else if (arg == "--width" && hasValue) {
+      if (!parseInt(next(), o.quickWidth)) return "--width takes a number";
+    } else if (arg == "--height" && hasValue) {
+      if (!parseInt(next(), o.quickHeight)) return "--height takes a number";
+    } else if (arg == "--mono") o.mono = true;
+    else if (arg == "--displayed") o.displayed = true;
+    else if (!arg.empty() && arg[0] != '-' && o.file.empty()) o.file = arg;
+    else return "unknown or incomplete option";
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  (void)argc;
-  (void)argv;
-  return 0;
+  if (argc < 2) return usage(nullptr);
+  Options options;
+  options.command = argv[1];
+  if (const char* problem = parseOptions(argc, argv, options)) return usage(problem);
+  const std::string& c = options.command;
+  if (c == "filters") return runFilters(options);
+  if (options.file.empty()) return usage("no file named");
+  if (c == "info") return runInfo(options);
+  if (c == "convert") return options.output.empty() ? usage("convert needs -o OUT") : runConvert(options);
+  if (c == "drawlist") return runDrawList(options);
+  if (c == "render") return runRender(options);
+  if (c == "quickview") return runQuickView(options);
+  return usage("unknown command");
 }

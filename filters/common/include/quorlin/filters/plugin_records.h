@@ -32,7 +32,8 @@ struct FilterDescriptor {
   int32_t priority;
   int32_t excluded;
   int32_t hasSetup;
-  uint8_t engineArea420[392];
+  char modulePath[260];  // engine: the plug-in's file, for hosts that call it directly
+  uint8_t engineArea680[132];
   int32_t writerCode;
   uint8_t engineArea816[8];
 };
@@ -45,6 +46,7 @@ static_assert(offsetof(FilterDescriptor, kind) == 406);
 static_assert(offsetof(FilterDescriptor, priority) == 408);
 static_assert(offsetof(FilterDescriptor, excluded) == 412);
 static_assert(offsetof(FilterDescriptor, hasSetup) == 416);
+static_assert(offsetof(FilterDescriptor, modulePath) == 420);
 static_assert(offsetof(FilterDescriptor, writerCode) == 812);
 
 // The request record. Plug-ins use its first 433 bytes; the rest is the

@@ -1,0 +1,104 @@
+#include "engine_session.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "quorlin/platform/kernel.h"
+
+namespace quorlin::cli {
+namespace {
+
+template <class Proc>
+Proc bind(const UniqueModule& module, WORD ordinal) {
+  return reinterpret_cast<Proc>(GetProcAddress(module.get(), MAKEINTRESOURCEA(ordinal)));
+}
+
+std::string loadFailure(int32_t code) {
+  switch (code) {
+    case ENGINE_LOAD_STOPPED: return "loading was stopped";
+    case ENGINE_LOAD_NOT_OPENED: return "no filter reads this file";
+    default: return "the file could not be read (damaged or not of its format)";
+  }
+}
+
+}  // namespace
+
+std::string moduleFolder() {
+  HMODULE runtime = 0;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                          reinterpret_cast<const char*>(&GlobalAlloc), &runtime))
+    return ".";
+  char path[4096];
+  const DWORD length = GetModuleFileNameA(runtime, path, sizeof path);
+  FreeLibrary(runtime);
+  return std::filesystem::path(std::string(path, length)).parent_path().string();
+}
+
+Expected<std::unique_ptr<EngineSession>> EngineSession::start(const std::string& filterFolder) {
+  std::unique_ptr<EngineSession> session(new EngineSession);
+  const std::string enginePath = moduleFolder() + "/libtamblor32.so";
+  session->engine_ = UniqueModule(LoadLibraryA(enginePath.c_str()));
+  if (!session->engine_) return fail("cannot load the engine " + enginePath);
+  const UniqueModule& m = session->engine_;
+  EngineProcs& p = session->procs_;
+  p.start = bind<engine_proc::EngineStart>(m, engine_ordinal::EngineStart);
+  p.stop = bind<engine_proc::EngineStop>(m, engine_ordinal::EngineStop);
+  p.filterList = bind<engine_proc::GetFilterList>(m, engine_ordinal::GetFilterList);
+  p.open = bind<engine_proc::OpenDocument>(m, engine_ordinal::OpenDocument);
+  p.load = bind<engine_proc::LoadDocument>(m, engine_ordinal::LoadDocument);
+  p.selectPage = bind<engine_proc::SelectPage>(m, engine_ordinal::SelectPage);
+  p.close = bind<engine_proc::CloseDocument>(m, engine_ordinal::CloseDocument);
+  p.pageSize = bind<engine_proc::GetPageSize>(m, engine_ordinal::GetPageSize);
+  p.rotatePage = bind<engine_proc::RotatePage>(m, engine_ordinal::RotatePage);
+  p.render = bind<engine_proc::RenderPage>(m, engine_ordinal::RenderPage);
+  p.quickView = bind<engine_proc::MakeQuickView>(m, engine_ordinal::MakeQuickView);
+  if (!p.start || !p.stop || !p.filterList || !p.open || !p.load || !p.selectPage || !p.close ||
+      !p.pageSize || !p.rotatePage || !p.render || !p.quickView)
+    return fail("the engine lacks an entry point");
+  if (!std::filesystem::is_directory(filterFolder))
+    return fail("the filter folder " + filterFolder + " does not exist");
+  if (!p.start(filterFolder.c_str(), 0xFFFF, 0, 0)) return fail("the engine did not start");
+  return session;
+}
+
+EngineSession::~EngineSession() {
+  if (procs_.stop) procs_.stop();
+}
+
+std::vector<FilterDescriptor> EngineSession::filters() const {
+  int32_t count = 0;
+  const FilterDescriptor* list = procs_.filterList(&count);
+  if (!list || count <= 0) return {};
+  return std::vector<FilterDescriptor>(list, list + count);
+}
+
+Expected<std::unique_ptr<Document>> EngineSession::open(const std::string& path) {
+  if (path.size() >= sizeof(DocumentRecord::fileName)) return fail("the path is too long");
+  if (!std::filesystem::is_regular_file(path)) return fail("no such file");
+  auto doc = std::make_unique<Document>(*this);
+  std::memcpy(doc->record().fileName, path.c_str(), path.size() + 1);
+  if (!procs_.open(-1, &doc->record(), 1)) return fail("no filter reads this file");
+  const int32_t result = procs_.load(&doc->record());
+  if (result != 0) return fail(loadFailure(result));
+  doc->loaded = true;
+  return doc;
+}
+
+Document::~Document() {
+  if (loaded) session_.procs().close(&record_);
+}
+
+Expected<PageEntry> Document::page(int32_t index) {
+  if (index < 0 || index >= record_.pageCount)
+    return fail("page " + std::to_string(index) + " is out of range (the document has " +
+                std::to_string(record_.pageCount) + ")");
+  if (!procs().selectPage(&record_, index)) return fail("page " + std::to_string(index) + " cannot be made");
+  GlobalLockGuard table(record_.pageTable);
+  if (!table || table.size() < (static_cast<size_t>(index) + 1) * sizeof(PageEntry))
+    return fail("the page table is damaged");
+  PageEntry entry;
+  std::memcpy(&entry, table.data() + static_cast<size_t>(index) * sizeof(PageEntry), sizeof entry);
+  return entry;
+}
+
+}  // namespace quorlin::cli
