@@ -12,6 +12,7 @@
 #include "quorlin/bmp/bmp_reader.h"
 #include "quorlin/filters/run_image.h"
 #include "quorlin/platform/gdi.h"
+#include "quorlin/platform/unique_handles.h"
 
 using namespace quorlin;
 

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "quorlin/bmp/bmp_writer.h"
+#include "quorlin/platform/unique_handles.h"
 
 using namespace quorlin;
 
