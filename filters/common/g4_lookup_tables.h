@@ -29,14 +29,15 @@ constexpr CodeBits parseCodeBits(std::string_view text) {
 }
 
 // True when no code of the list begins another: the tables below rely on it.
-template <class List>
-constexpr bool isPrefixFree(const List& codes) {
-  for (const auto& a : codes) {
-    for (const auto& b : codes) {
-      if (&a == &b) continue;
-      const CodeBits shorter = parseCodeBits(a.bits);
-      const CodeBits longer = parseCodeBits(b.bits);
-      if (shorter.length <= longer.length &&
+template <class Code, size_t Count>
+constexpr bool isPrefixFree(const std::array<Code, Count>& codes) {
+  std::array<CodeBits, Count> parsed{};
+  for (size_t k = 0; k < Count; ++k) parsed[k] = parseCodeBits(codes[k].bits);
+  for (size_t a = 0; a < Count; ++a) {
+    for (size_t b = 0; b < Count; ++b) {
+      const CodeBits& shorter = parsed[a];
+      const CodeBits& longer = parsed[b];
+      if (a != b && shorter.length <= longer.length &&
           (longer.value >> (longer.length - shorter.length)) == shorter.value)
         return false;
     }
