@@ -171,10 +171,17 @@ BENCHMARK(libtiffDecoder)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+    for (const Run& run : runs) {
+      const std::string name = run.benchmark_name();
+      times[name.substr(0, name.find('/'))] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
+    }
     ConsoleReporter::ReportRuns(runs);
   }
-  std::map<std::string, double> times;
+  struct Times {
+    double real;
+    double cpu;
+  };
+  std::map<std::string, Times> times;
 };
 
 }  // namespace
@@ -186,9 +193,13 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   const auto& times = reporter.times;
   if (times.count("ourDecoder") && times.count("libtiffDecoder") && times.count("ourLineForm")) {
-    std::printf("DecodeG4Tile / libtiff: %.3f   line form / libtiff: %.3f\n",
-                times.at("ourDecoder") / times.at("libtiffDecoder"),
-                times.at("ourLineForm") / times.at("libtiffDecoder"));
+    const auto& ours = times.at("ourDecoder");
+    const auto& lines = times.at("ourLineForm");
+    const auto& libtiff = times.at("libtiffDecoder");
+    std::printf("DecodeG4Tile / libtiff: %.3f real, %.3f cpu\n", ours.real / libtiff.real,
+                ours.cpu / libtiff.cpu);
+    std::printf("line form / libtiff:    %.3f real, %.3f cpu\n", lines.real / libtiff.real,
+                lines.cpu / libtiff.cpu);
   }
   std::remove(benchFile().path.c_str());
   benchmark::Shutdown();

@@ -25,6 +25,22 @@ constexpr std::array<uint8_t, 256> makeBitReversal() {
 }
 inline constexpr std::array<uint8_t, 256> BIT_REVERSAL = makeBitReversal();
 
+// The next bits in reading order, the first at the top of `bits`; every bit
+// below the `count` available ones is 0. A plain value, so that the line
+// decoder keeps it in registers.
+struct BitWindow {
+  uint64_t bits = 0;
+  int count = 0;
+
+  // The next `length` bits (1..32), first bit highest; needs `length` available.
+  uint32_t peek(int length) const { return static_cast<uint32_t>(bits >> (64 - length)); }
+  // Consumes `length` (1..count, below 64) bits.
+  void skip(int length) {
+    bits <<= length;
+    count -= length;
+  }
+};
+
 class BitReader {
  public:
   // After a refill the window holds at least this many bits.
@@ -34,50 +50,45 @@ class BitReader {
   BitReader(const BitReader&) = delete;
   BitReader& operator=(const BitReader&) = delete;
 
-  // Makes at least `bits` (up to GUARANTEED_BITS) bits available to peek().
-  void ensure(int bits) {
-    if (count_ < bits) refill();
+  // Makes at least `length` (up to GUARANTEED_BITS) bits available.
+  void ensure(BitWindow& window, int length) {
+    if (window.count < length) window = refill(window);
   }
-  // The next `bits` bits (1..32) in reading order, first bit highest; needs ensure(bits).
-  uint32_t peek(int bits) const { return static_cast<uint32_t>(window_ >> (64 - bits)); }
-  // Consumes `bits` bits (at most the bits available).
-  void skip(int bits) {
-    window_ = bits >= 64 ? 0 : window_ << bits;
-    count_ -= bits;
-  }
+
   // Consumes 0 bits up to and including the next 1 bit.
-  void skipThroughNextOne() {
+  BitWindow skipThroughNextOne(BitWindow window) {
     for (;;) {
-      ensure(GUARANTEED_BITS);
-      if (window_ != 0) {
-        skip(std::countl_zero(window_) + 1);
-        return;
+      ensure(window, GUARANTEED_BITS);
+      if (window.bits != 0) {
+        const int zeros = std::countl_zero(window.bits);
+        window.skip(zeros);
+        window.skip(1);
+        return window;
       }
-      count_ = 0;  // every available bit was 0
+      window.count = 0;  // every available bit was 0
     }
   }
 
- private:
-  // Invariant: the `count_` available bits sit at the top of `window_`, every
-  // bit below them is 0.
-  void refill() {
+  [[gnu::noinline]] BitWindow refill(BitWindow window) {
     if (end_ - next_ >= 8) {
-      const int bytes = (64 - count_) >> 3;
+      const int bytes = (64 - window.count) >> 3;
       uint64_t word = 0;
       for (int k = 0; k < 8; ++k) word = (word << 8) | next_[k];
       word >>= 64 - 8 * bytes;
-      word <<= 64 - 8 * bytes - count_;
-      window_ |= word;
+      word <<= 64 - 8 * bytes - window.count;
+      window.bits |= word;
       next_ += bytes;
-      count_ += 8 * bytes;
-      return;
+      window.count += 8 * bytes;
+      return window;
     }
-    while (count_ < GUARANTEED_BITS) {
-      window_ |= static_cast<uint64_t>(nextByte()) << (56 - count_);
-      count_ += 8;
+    while (window.count < GUARANTEED_BITS) {
+      window.bits |= static_cast<uint64_t>(nextByte()) << (56 - window.count);
+      window.count += 8;
     }
+    return window;
   }
 
+ private:
   uint8_t nextByte() {
     if (next_ == end_ && !loadPiece()) return PAST_END_BYTE;
     return *next_++;
@@ -102,11 +113,9 @@ class BitReader {
   G4ByteSource& source_;
   BitOrder order_;
   bool ended_ = false;
-  uint64_t window_ = 0;
-  int count_ = 0;
   const uint8_t* next_ = nullptr;
   const uint8_t* end_ = nullptr;
-  std::array<uint8_t, G4_INPUT_PIECE_BYTES> piece_{};
+  std::array<uint8_t, G4_INPUT_PIECE_BYTES> piece_;
 };
 
 }  // namespace quorlin::g4

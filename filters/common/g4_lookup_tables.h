@@ -5,6 +5,7 @@
 // ascending order of length.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -158,10 +159,13 @@ constexpr size_t countSubtables(const RunCodeList& codes, int maxBits) {
   return count;
 }
 
-template <size_t Subtables>
+// Both colours' tables have one type, sized for the colour with more subtables.
+constexpr size_t RUN_SUBTABLES = std::max(countSubtables(WHITE_RUN_CODES, WHITE_CODE_MAX_BITS),
+                                          countSubtables(BLACK_RUN_CODES, BLACK_CODE_MAX_BITS));
+
 struct RunTable {
   std::array<RunEntry, RUN_FIRST_SIZE> first;
-  std::array<RunEntry, Subtables * RUN_SUBTABLE_SIZE> second;
+  std::array<RunEntry, RUN_SUBTABLES * RUN_SUBTABLE_SIZE> second;
 
   // The entry for the next RUN_PEEK_BITS bits.
   RunEntry lookup(uint32_t window) const {
@@ -171,10 +175,9 @@ struct RunTable {
   }
 };
 
-template <size_t Subtables>
-constexpr RunTable<Subtables> makeRunTable(const RunCodeList& codes, int maxBits) {
+constexpr RunTable makeRunTable(const RunCodeList& codes, int maxBits) {
   const FullRunTable full = makeFullRunTable(codes, maxBits);
-  RunTable<Subtables> table{};
+  RunTable table{};
   uint32_t used = 0;
   for (uint32_t prefix = 0; prefix < RUN_FIRST_SIZE; ++prefix) {
     const uint32_t first = prefix * RUN_SUBTABLE_SIZE;
@@ -189,11 +192,7 @@ constexpr RunTable<Subtables> makeRunTable(const RunCodeList& codes, int maxBits
   return table;
 }
 
-inline constexpr auto WHITE_RUN_TABLE =
-    makeRunTable<countSubtables(WHITE_RUN_CODES, WHITE_CODE_MAX_BITS)>(WHITE_RUN_CODES,
-                                                                       WHITE_CODE_MAX_BITS);
-inline constexpr auto BLACK_RUN_TABLE =
-    makeRunTable<countSubtables(BLACK_RUN_CODES, BLACK_CODE_MAX_BITS)>(BLACK_RUN_CODES,
-                                                                       BLACK_CODE_MAX_BITS);
+inline constexpr RunTable WHITE_RUN_TABLE = makeRunTable(WHITE_RUN_CODES, WHITE_CODE_MAX_BITS);
+inline constexpr RunTable BLACK_RUN_TABLE = makeRunTable(BLACK_RUN_CODES, BLACK_CODE_MAX_BITS);
 
 }  // namespace quorlin::g4

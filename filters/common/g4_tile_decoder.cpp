@@ -79,62 +79,72 @@ class TileDecoder {
     return true;
   }
 
-  // Decodes one line of two-dimensional coding into the coding list.
+  // Decodes one line of two-dimensional coding into the coding list. The bit
+  // window lives in a local here, so that it stays in registers; the rare
+  // modes hand it back to window_ and continue from there.
   LineEnd decodeLine() {
     const int32_t* reference = reference_.get();
     int32_t* line = coding_.get();
     const int32_t width = width_;
+    g4::BitWindow bits = window_;
     int32_t n = 0;
     int32_t a0 = -1;
     int32_t i = 0;  // index into the reference line; a0 never moves left, so neither does i
     for (;;) {
-      reader_.ensure(g4::MODE_CODE_MAX_BITS);
-      const g4::ModeEntry code = g4::MODE_TABLE[reader_.peek(g4::MODE_CODE_MAX_BITS)];
-      reader_.skip(code.bits);
-      switch (code.mode) {
-        case Mode::Vertical: {
-          while (reference[i] <= a0) ++i;
-          const int32_t a1 = reference[i + ((i ^ n) & 1)] + code.offset;
-          // A change left of a0 would put the line's changes out of order.
-          if (a1 < a0 || a1 < 0) return resynchronise(n);
-          if (n == MAX_LINE_CHANGES) return LineEnd::Failed;
-          line[n++] = a1;
-          a0 = a1;
-          break;
-        }
-        case Mode::Pass: {
-          while (reference[i] <= a0) ++i;
-          const int32_t b2 = reference[i + ((i ^ n) & 1) + 1];
-          if (b2 < a0) return resynchronise(n);
-          a0 = b2;
-          break;
-        }
-        case Mode::Horizontal: {
-          bool endOfLine = false;
-          const bool white = (n & 1) == 0;
-          if (white) a0 = std::max(a0, 0);
-          const int32_t first = white ? readRun(g4::WHITE_RUN_TABLE, endOfLine)
-                                      : readRun(g4::BLACK_RUN_TABLE, endOfLine);
-          const int32_t second = white ? readRun(g4::BLACK_RUN_TABLE, endOfLine)
-                                       : readRun(g4::WHITE_RUN_TABLE, endOfLine);
-          for (const int32_t run : {first, second}) {
-            if (n == MAX_LINE_CHANGES) return LineEnd::Failed;
-            // Once a0 stands at the edge, a run no longer moves it.
-            if (a0 != width) a0 = std::min(a0 + run, POSITION_LIMIT);
-            line[n++] = a0;
-          }
-          if (endOfLine) return finishLine(n);
-          break;
-        }
-        case Mode::EndOfLine:
-          return finishLine(n);
-        case Mode::Uncompressed:
-          return decodeUncompressed(n);
-        case Mode::Invalid:
-          return resynchronise(n);
+      reader_.ensure(bits, g4::MODE_CODE_MAX_BITS);
+      if (bits.peek(1) == 1) {  // V0, the commonest code, needs no table
+        bits.skip(1);
+        while (reference[i] <= a0) ++i;
+        const int32_t a1 = reference[i + ((i ^ n) & 1)];
+        if (n == MAX_LINE_CHANGES) return LineEnd::Failed;
+        line[n++] = a1;
+        a0 = a1;
+        if (a0 >= width) break;
+        continue;
       }
-      if (a0 >= width) return finishLine(n);
+      const g4::ModeEntry code = g4::MODE_TABLE[bits.peek(g4::MODE_CODE_MAX_BITS)];
+      bits.skip(code.bits);
+      if (code.mode == Mode::Vertical) {
+        while (reference[i] <= a0) ++i;
+        const int32_t a1 = reference[i + ((i ^ n) & 1)] + code.offset;
+        // A change left of a0 would put the line's changes out of order.
+        if (a1 < a0 || a1 < 0) break;
+        if (n == MAX_LINE_CHANGES) return LineEnd::Failed;
+        line[n++] = a1;
+        a0 = a1;
+      } else if (code.mode == Mode::Horizontal) {
+        bool endOfLine = false;
+        const bool white = (n & 1) == 0;
+        if (white) a0 = std::max(a0, 0);
+        const int32_t first = readRun(bits, white ? g4::WHITE_RUN_TABLE : g4::BLACK_RUN_TABLE,
+                                      endOfLine);
+        const int32_t second = readRun(bits, white ? g4::BLACK_RUN_TABLE : g4::WHITE_RUN_TABLE,
+                                       endOfLine);
+        for (const int32_t run : {first, second}) {
+          if (n == MAX_LINE_CHANGES) return LineEnd::Failed;
+          // Once a0 stands at the edge, a run no longer moves it.
+          if (a0 != width) a0 = std::min(a0 + run, POSITION_LIMIT);
+          line[n++] = a0;
+        }
+        if (endOfLine) {
+          window_ = bits;
+          return finishLine(n);
+        }
+      } else if (code.mode == Mode::Pass) {
+        while (reference[i] <= a0) ++i;
+        const int32_t b2 = reference[i + ((i ^ n) & 1) + 1];
+        if (b2 < a0) break;
+        a0 = b2;
+      } else {
+        window_ = bits;
+        if (code.mode == Mode::EndOfLine) return finishLine(n);
+        if (code.mode == Mode::Uncompressed) return decodeUncompressed(n);
+        return resynchronise(n);
+      }
+      if (a0 >= width) break;
     }
+    window_ = bits;
+    return a0 >= width ? finishLine(n) : resynchronise(n);  // the edge, or a bad code
   }
 
   LineEnd finishLine(int32_t n) {
@@ -147,9 +157,9 @@ class TileDecoder {
   // end-of-line code follows within RESYNC_MODE_CODES mode codes, else it fails.
   LineEnd resynchronise(int32_t n) {
     for (int k = 0; k < RESYNC_MODE_CODES; ++k) {
-      reader_.ensure(g4::MODE_CODE_MAX_BITS);
-      const g4::ModeEntry code = g4::MODE_TABLE[reader_.peek(g4::MODE_CODE_MAX_BITS)];
-      reader_.skip(code.bits);
+      reader_.ensure(window_, g4::MODE_CODE_MAX_BITS);
+      const g4::ModeEntry code = g4::MODE_TABLE[window_.peek(g4::MODE_CODE_MAX_BITS)];
+      window_.skip(code.bits);
       if (code.mode == Mode::EndOfLine) return finishLine(n);
     }
     return LineEnd::Failed;
@@ -157,31 +167,22 @@ class TileDecoder {
 
   // One run of a colour: make-up codes add up until a terminating code. A
   // code that matches nothing, and the twelve-bit patterns, give a run of 0.
-  template <class Table>
-  int32_t readRun(const Table& table, bool& endOfLine) {
+  [[gnu::always_inline]] int32_t readRun(g4::BitWindow& bits, const g4::RunTable& table,
+                                         bool& endOfLine) {
     int32_t total = 0;
     for (;;) {
-      reader_.ensure(g4::RUN_PEEK_BITS);
-      const g4::RunEntry code = table.lookup(reader_.peek(g4::RUN_PEEK_BITS));
-      reader_.skip(code.bits);
-      switch (code.kind) {
-        case g4::RunKind::Terminating:
-          return total + code.value;
-        case g4::RunKind::MakeUp:
-          total = std::min(total + code.value, POSITION_LIMIT);
-          break;
-        case g4::RunKind::EndOfLine:
-          endOfLine = true;
-          return 0;
-        case g4::RunKind::ZeroEndOfLine:
-          reader_.skipThroughNextOne();
-          endOfLine = true;
-          return 0;
-        case g4::RunKind::NoMatch:
-        case g4::RunKind::ZeroRun:
-        case g4::RunKind::Subtable:
-          return 0;
+      reader_.ensure(bits, g4::RUN_PEEK_BITS);
+      const g4::RunEntry code = table.lookup(bits.peek(g4::RUN_PEEK_BITS));
+      bits.skip(code.bits);
+      if (code.kind == g4::RunKind::Terminating) return total + code.value;
+      if (code.kind == g4::RunKind::MakeUp) {
+        total = std::min(total + code.value, POSITION_LIMIT);
+        continue;
       }
+      if (code.kind == g4::RunKind::ZeroEndOfLine) bits = reader_.skipThroughNextOne(bits);
+      if (code.kind == g4::RunKind::EndOfLine || code.kind == g4::RunKind::ZeroEndOfLine)
+        endOfLine = true;
+      return 0;
     }
   }
 
@@ -189,15 +190,15 @@ class TileDecoder {
   // right edge; the line is then complete.
   LineEnd decodeUncompressed(int32_t n) {
     for (;;) {
-      reader_.ensure(UNCOMPRESSED_CODE_MAX_BITS);
-      const uint32_t window = reader_.peek(UNCOMPRESSED_CODE_MAX_BITS);
-      const int zeros = window == 0 ? UNCOMPRESSED_CODE_MAX_BITS
-                                    : std::countl_zero(window) - (32 - UNCOMPRESSED_CODE_MAX_BITS);
+      reader_.ensure(window_, UNCOMPRESSED_CODE_MAX_BITS);
+      const uint32_t code = window_.peek(UNCOMPRESSED_CODE_MAX_BITS);
+      const int zeros = code == 0 ? UNCOMPRESSED_CODE_MAX_BITS
+                                  : std::countl_zero(code) - (32 - UNCOMPRESSED_CODE_MAX_BITS);
       if (zeros >= UNCOMPRESSED_EXIT_ZEROS) {
-        reader_.skip(std::min(zeros + 1, UNCOMPRESSED_CODE_MAX_BITS));
+        window_.skip(std::min(zeros + 1, UNCOMPRESSED_CODE_MAX_BITS));
         break;
       }
-      reader_.skip(zeros + 1);
+      window_.skip(zeros + 1);
       if (zeros == UNCOMPRESSED_FIVE_WHITE_ZEROS) {
         if (!layPixels(n, UNCOMPRESSED_FIVE_WHITE_ZEROS, false)) return LineEnd::Failed;
       } else {
@@ -243,6 +244,7 @@ class TileDecoder {
   }
 
   g4::BitReader reader_;
+  g4::BitWindow window_;
   int32_t width_;
   std::unique_ptr<int32_t[]> reference_;
   std::unique_ptr<int32_t[]> coding_;
