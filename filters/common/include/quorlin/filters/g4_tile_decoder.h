@@ -24,7 +24,8 @@ constexpr size_t G4_INPUT_PIECE_BYTES = 2048;
 
 // Decodes the tile that starts at `file`'s current position. Returns a new run
 // image of width × height with exactly `height` line records, or 0 when memory
-// runs out or the size is outside 1..G4_MAX_TILE_WIDTH wide and at least 1 high.
+// runs out, the records would need more blocks than a run image lists, or the
+// size is outside 1..G4_MAX_TILE_WIDTH by 1..G4_MAX_TILE_HEIGHT.
 // The file position afterwards is wherever the last read left it (the decoder
 // reads ahead, so it may be one piece past the tile's last coded byte).
 //
