@@ -97,10 +97,11 @@ int32_t WINAPI GetPageSize(DocumentRecord* record, int32_t page, uint32_t* width
     Engine* engine = currentEngine();
     if (!engine || !record || !width || !height) return 0;
     const Document* doc = engine->document(*record);
-    auto entry = doc ? doc->page(page) : std::nullopt;
-    if (!entry) return 0;
-    *width = static_cast<uint32_t>(entry->width);
-    *height = static_cast<uint32_t>(entry->height);
+    if (!doc) return 0;
+    const std::optional<PageEntry> entry = doc->page(page);
+    if (!entry.has_value()) return 0;
+    *width = static_cast<uint32_t>(entry.value().width);
+    *height = static_cast<uint32_t>(entry.value().height);
     return 1;
   }, 0);
 }
@@ -111,13 +112,14 @@ int32_t WINAPI RotatePage(DocumentRecord* record, double angle, int32_t page, ui
     Engine* engine = currentEngine();
     if (!engine || !record || !width || !height) return 0;
     Document* doc = engine->document(*record);
-    auto entry = doc ? doc->page(page) : std::nullopt;
-    auto quarterTurns = render::quarterTurns(angle);
-    if (!entry || !quarterTurns) return 0;
-    doc->setRotation(page, *quarterTurns * 90);
-    const bool swapped = *quarterTurns % 2 != 0;
-    *width = static_cast<uint32_t>(swapped ? entry->height : entry->width);
-    *height = static_cast<uint32_t>(swapped ? entry->width : entry->height);
+    const std::optional<int> quarterTurns = render::quarterTurns(angle);
+    if (!doc || !quarterTurns.has_value()) return 0;
+    const std::optional<PageEntry> entry = doc->page(page);
+    if (!entry.has_value()) return 0;
+    doc->setRotation(page, quarterTurns.value() * 90);
+    const bool sideways = quarterTurns.value() % 2 != 0;
+    *width = static_cast<uint32_t>(sideways ? entry.value().height : entry.value().width);
+    *height = static_cast<uint32_t>(sideways ? entry.value().width : entry.value().height);
     return 1;
   }, 0);
 }
