@@ -27,8 +27,7 @@ class GridPageDrawer {
  public:
   GridPageDrawer(DbfTable& table, const DocumentLayout& layout)
       : table_(table), layout_(layout),
-        columnsWidth_(layout.charWidth * (table.totalColumnWidth() + table.fieldCount())),
-        right_(layout.leftMargin() + columnsWidth_) {}
+        right_(layout.leftMargin() + layout.charWidth * (table.totalColumnWidth() + table.fieldCount())) {}
 
   Expected<UniqueGlobal> draw(uint32_t pageIndex) {
     if (!list_.ok()) return fail("cannot allocate the drawing list");
@@ -109,7 +108,6 @@ class GridPageDrawer {
 
   DbfTable& table_;
   const DocumentLayout& layout_;
-  const int32_t columnsWidth_;
   const int32_t right_;
   DrawingListBuilder list_;
 };
