@@ -1,6 +1,6 @@
 // quorlin_samples OUTDIR: writes sample pictures and a table for the main job:
-// a bilevel drawing as PBM (the Group 4 fixture maker tiles it), BMP pictures
-// of 1, 4 (run-length), 8, 8 (run-length), 24 and 32 bits, and a dBase table.
+// BMP pictures of 1, 4 (run-length), 8, 8 (run-length), 24 and 32 bits, and a
+// dBase table. (Tiled Group 4 drawings come from the Group 4 fixture maker.)
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -30,44 +30,6 @@ bool writeFile(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   return static_cast<bool>(out);
-}
-
-// A technical-drawing-like bilevel picture: border, grid, circles, diagonal hatching.
-std::vector<std::vector<bool>> drawing(int w, int h) {
-  std::vector<std::vector<bool>> px(static_cast<size_t>(h), std::vector<bool>(static_cast<size_t>(w)));
-  auto set = [&](int x, int y) {
-    if (x >= 0 && y >= 0 && x < w && y < h) px[static_cast<size_t>(y)][static_cast<size_t>(x)] = true;
-  };
-  for (int t = 0; t < 6; ++t)
-    for (int x = 0; x < w; ++x) set(x, 20 + t), set(x, h - 21 - t);
-  for (int t = 0; t < 6; ++t)
-    for (int y = 0; y < h; ++y) set(20 + t, y), set(w - 21 - t, y);
-  for (int g = 200; g < w - 40; g += 400)
-    for (int y = 40; y < h - 40; ++y) set(g, y);
-  for (int g = 200; g < h - 40; g += 400)
-    for (int x = 40; x < w - 40; ++x) set(x, g);
-  for (int c = 0; c < 6; ++c) {
-    const double cx = w * (0.2 + 0.12 * c), cy = h * (0.35 + 0.05 * (c % 3)), r = 120.0 + 60 * c;
-    for (int a = 0; a < 20000; ++a) {
-      const double t = a * 2 * M_PI / 20000;
-      for (int k = 0; k < 3; ++k) set(static_cast<int>(cx + (r + k) * std::cos(t)), static_cast<int>(cy + (r + k) * std::sin(t)));
-    }
-  }
-  for (int d = 0; d < 1200; d += 24)
-    for (int s = 0; s < 900; ++s) set(w / 2 + d + s / 3, h * 2 / 3 + s / 3 - d / 10);
-  return px;
-}
-
-bool writePbm(const std::string& path, const std::vector<std::vector<bool>>& px) {
-  const int h = static_cast<int>(px.size()), w = static_cast<int>(px[0].size());
-  std::string out = "P4\n" + std::to_string(w) + " " + std::to_string(h) + "\n";
-  for (const auto& row : px) {
-    std::string bytes(static_cast<size_t>((w + 7) / 8), '\0');
-    for (int x = 0; x < w; ++x)
-      if (row[static_cast<size_t>(x)]) bytes[static_cast<size_t>(x / 8)] |= static_cast<char>(0x80 >> (x % 8));
-    out += bytes;
-  }
-  return writeFile(path, out);
 }
 
 Picture gradient(int w, int h) {
@@ -236,8 +198,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  bool ok = writePbm(dir + "/drawing.pbm", drawing(6000, 4200));
-  ok = writeIndexedBmp(dir + "/bands1.bmp", 1, false) && ok;
+  bool ok = writeIndexedBmp(dir + "/bands1.bmp", 1, false);
   ok = writeIndexedBmp(dir + "/bands4rle.bmp", 4, true) && ok;
   ok = writeIndexedBmp(dir + "/bands8.bmp", 8, false) && ok;
   ok = writeIndexedBmp(dir + "/bands8rle.bmp", 8, true) && ok;
