@@ -81,6 +81,14 @@ HGDIOBJ swapSelection(Selected<T>& slot, HGDIOBJ handle, std::shared_ptr<T> obje
   return previous;
 }
 
+// How many states this DC has saved with `bitmap` selected: those do not
+// stop the DC from selecting it again.
+int savedReferences(const DeviceContext& dc, HGDIOBJ bitmap) {
+  int references = 0;
+  for (const DeviceContextState& state : dc.saved) references += state.bitmap.handle() == bitmap;
+  return references;
+}
+
 HGDIOBJ selectBitmap(DeviceContext& dc, HGDIOBJ handle) {
   if (dc.hasFixedSurface()) return failWith<HGDIOBJ>(ERROR_INVALID_PARAMETER, 0);
   const HGDIOBJ previous =
@@ -91,7 +99,8 @@ HGDIOBJ selectBitmap(DeviceContext& dc, HGDIOBJ handle) {
   }
   if (handle == previous) return previous;
   auto bitmap = HandleTable::instance().find<BitmapObject>(handle);
-  if (!bitmap || bitmap->selections > 0) return failWith<HGDIOBJ>(ERROR_INVALID_PARAMETER, 0);
+  if (!bitmap || bitmap->selections > savedReferences(dc, handle))
+    return failWith<HGDIOBJ>(ERROR_INVALID_PARAMETER, 0);  // selected into another DC
   dc.state.bitmap = Selected<BitmapObject>(handle, std::move(bitmap));
   return previous;
 }

@@ -198,3 +198,47 @@ TEST(GdiPixel, SetAndGetInsideTheSurfaceOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Quick views may be drawn straight onto a 1-bit bitmap.
+TEST(GdiMonochrome, FillsLinesAndTextDrawOnAOneBitBitmap) {
+  const HBITMAP mono = CreateBitmap(40, 20, 1, 1, nullptr);
+  const HDC dc = CreateCompatibleDC(0);
+  const HGDIOBJ previousBitmap = SelectObject(dc, mono);
+  const COLORREF white = RGB(255, 255, 255);
+  EXPECT_EQ(GetPixel(dc, 5, 5), 0u);
+  const RECT all{0, 0, 40, 20};
+  FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(LTGRAY_BRUSH)));  // nearest: white
+  EXPECT_EQ(GetPixel(dc, 39, 19), white);
+  SetROP2(dc, R2_NOTXORPEN);
+  for (int pass = 0; pass < 2; ++pass) {
+    MoveToEx(dc, 0, 0, nullptr);
+    LineTo(dc, 10, 0);
+    EXPECT_EQ(GetPixel(dc, 9, 0), pass == 0 ? 0u : white);
+    EXPECT_EQ(GetPixel(dc, 10, 0), white);
+  }
+  SetROP2(dc, R2_COPYPEN);
+  LOGFONTA font{};
+  font.lfHeight = -16;
+  std::strcpy(font.lfFaceName, "Courier New");
+  const HFONT handle = CreateFontIndirectA(&font);
+  const HGDIOBJ previousFont = SelectObject(dc, handle);
+  SetBkMode(dc, TRANSPARENT);
+  EXPECT_TRUE(TextOutA(dc, 2, 2, "X", 1));
+  int black = 0;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const COLORREF pixel = GetPixel(dc, x, y);
+      ASSERT_TRUE(pixel == 0 || pixel == white);
+      black += pixel == 0;
+    }
+  EXPECT_GT(black, 10);
+  SelectObject(dc, previousFont);
+  SelectObject(dc, previousBitmap);
+  DeleteObject(handle);
+  DeleteObject(mono);
+  DeleteDC(dc);
+}
+
+}  // namespace

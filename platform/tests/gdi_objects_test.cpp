@@ -97,6 +97,19 @@ TEST(GdiObjects, SaveAndRestoreBringBackObjectsColoursAndModes) {
   EXPECT_EQ(GetROP2(dc), R2_COPYPEN);
   EXPECT_EQ(GetTextAlign(dc), TA_LEFT | TA_TOP);
   EXPECT_FALSE(RestoreDC(dc, 1));  // nothing saved any more
+
+  // A bitmap kept in a saved state may be selected again by the same DC only.
+  const HBITMAP bitmap = CreateCompatibleBitmap(dc, 2, 2);
+  const HDC other = CreateCompatibleDC(0);
+  const HGDIOBJ defaultBitmap = SelectObject(dc, bitmap);
+  SaveDC(dc);
+  SelectObject(dc, defaultBitmap);
+  EXPECT_EQ(SelectObject(other, bitmap), 0u);
+  EXPECT_EQ(SelectObject(dc, bitmap), defaultBitmap);
+  EXPECT_TRUE(RestoreDC(dc, -1));
+  EXPECT_EQ(SelectObject(dc, defaultBitmap), bitmap);
+  EXPECT_TRUE(DeleteObject(bitmap));
+  EXPECT_TRUE(DeleteDC(other));
   EXPECT_TRUE(DeleteObject(pen));
   EXPECT_TRUE(DeleteDC(dc));
 }
