@@ -187,8 +187,8 @@ TEST_F(IntergraphPlugin, DamagedHeadersAndSizesBeyondTheLimitsAreRefusedByBothCa
 TEST_F(IntergraphPlugin, JoinedWidthsUpTo32767AreRead) {
   // 7 tiles of 4681: exactly 32767 pixels joined, more than 63 × 520 allows.
   Bilevel picture(32767, 5);
-  for (int32_t x = 0; x < 32767; x += 2000) picture.fillRect(x, 0, x + 3, 5);
-  picture.fillRect(32700, 0, 32767, 5);  // reaches the right edge
+  for (int32_t x = 0; x < 32767; x += 2000) picture.fillRect(x, 0, x + 3, 2);
+  picture.fillRect(32700, 0, 32767, 5);  // reaches the right edge, after white runs of 4614
   expectDecodesTo(write("wide.tg4", fileOf(picture, tiled(4681))), picture, 4681);
 }
 
