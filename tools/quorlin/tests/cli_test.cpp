@@ -1,0 +1,159 @@
+// The command-line host end to end: the quorlin program on files made here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "quorlin/filters/byte_reader.h"
+#include "quorlin/g4fixture/tiled_g4.h"
+#include "quorlin/testing/temp_dir.h"
+
+namespace {
+
+using namespace quorlin;
+namespace g4 = quorlin::g4fixture;
+namespace fs = std::filesystem;
+
+class Cli : public ::testing::Test {
+ protected:
+  // Runs quorlin with `args`; keeps what it printed.
+  int run(const std::string& args) {
+    const std::string command = std::string(QUORLIN_BINARY_DIR) + "/bin/quorlin " + args + " > " +
+                                dir_.file("out.txt") + " 2> " + dir_.file("err.txt");
+    const int status = quorlin::testing::runCommand(command);
+    out_ = slurp(dir_.file("out.txt"));
+    err_ = slurp(dir_.file("err.txt"));
+    return status;
+  }
+  static std::string slurp(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  }
+  std::string drawing(const std::string& name, bool intergraph) {
+    // EDMICS stores its width in bytes: a width of whole bytes comes back exactly.
+    const g4::Bilevel picture = g4::makeDrawing(1304, 700, 7);
+    const std::string path = dir_.file(name);
+    if (intergraph) {
+      g4::IntergraphOptions options;
+      options.tileSize = 256;
+      quorlin::testing::writeFileBytes(path, g4::intergraphFile(1304, 700, g4::intergraphEntries(picture, options), options));
+    } else {
+      quorlin::testing::writeFileBytes(path, g4::edmicsFile(1304, 700, g4::edmicsEntries(picture, {})));
+    }
+    quorlin::testing::writeFileBytes(dir_.file(name + ".expected.pbm"), g4::pbmBytes(picture));
+    return path;
+  }
+  std::string tableFile() {
+    std::vector<uint8_t> bytes(65, 0);
+    bytes[0] = 0x03;
+    putU32(&bytes[4], 3);
+    putU16(&bytes[8], 65);
+    putU16(&bytes[10], 5);
+    std::memcpy(&bytes[32], "CODE", 4);
+    bytes[43] = 'C';
+    bytes[48] = 4;
+    bytes[64] = 0x0D;
+    for (const char* r : {" A\"1 ", " B\\2 ", " C3  "}) bytes.insert(bytes.end(), r, r + 5);
+    const std::string path = dir_.file("codes.dbf");
+    quorlin::testing::writeFileBytes(path, bytes);
+    return path;
+  }
+
+  quorlin::testing::TempDir dir_;
+  std::string out_;
+  std::string err_;
+};
+
+TEST_F(Cli, UsageErrorsExitTwo) {
+  for (const char* args : {"", "frobnicate x", "info", "convert a.tg4", "render a.tg4 -o a.png",
+                           "render a.tg4 --size 10 -o a.png", "convert a.tg4 -o a.gif"})
+    EXPECT_EQ(run(args), 2) << args;
+}
+
+TEST_F(Cli, BadFilesFailWithOneLineAndLeaveNoOutput) {
+  quorlin::testing::writeFileBytes(dir_.file("junk.tg4"), std::vector<uint8_t>(300, 0x41));
+  struct Case {
+    std::string args;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"info " + dir_.file("missing.tg4"), ""},
+      {"convert " + dir_.file("junk.tg4") + " -o " + dir_.file("junk.pbm"), dir_.file("junk.pbm")},
+      {"render " + dir_.file("junk.tg4") + " -o " + dir_.file("junk.png") + " --size 50x50", dir_.file("junk.png")},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(run(c.args), 1) << c.args;
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+    EXPECT_NE(err_.find(".tg4"), std::string::npos) << err_;
+    if (!c.output.empty()) {
+      EXPECT_FALSE(fs::exists(c.output));
+    }
+  }
+  EXPECT_EQ(fs::directory_iterator(dir_.path()) == fs::directory_iterator(), false);
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos) << entry.path();
+}
+
+TEST_F(Cli, InfoAndConvertGiveThePictureCoded) {
+  for (bool intergraph : {false, true}) {
+    const std::string file = drawing(intergraph ? "ig.tg4" : "ed.tg4", intergraph);
+    ASSERT_EQ(run("info " + file), 0) << err_;
+    EXPECT_NE(out_.find(intergraph ? "format: Intergraph Tiled G4\n" : "format: EDMICS Tiled G4\n"), std::string::npos) << out_;
+    for (const char* line : {"compression: Group 4\n", "kind: 2\n", "width: 1304\n", "height: 700\n",
+                             "colors: 2\n", "pages: 1\n", "file size: "})
+      EXPECT_NE(out_.find(line), std::string::npos) << line << out_;
+    ASSERT_EQ(run("convert " + file + " -o " + dir_.file("back.pbm")), 0) << err_;
+    EXPECT_EQ(quorlin::testing::readFileBytes(dir_.file("back.pbm")),
+              quorlin::testing::readFileBytes(file + ".expected.pbm"));
+  }
+}
+
+TEST_F(Cli, ConvertThroughTheWriterAndRenderToPng) {
+  const std::string file = drawing("ed.tg4", false);
+  ASSERT_EQ(run("convert " + file + " -o " + dir_.file("ed.bmp")), 0) << err_;
+  ASSERT_EQ(run("convert " + dir_.file("ed.bmp") + " -o " + dir_.file("again.pbm")), 0) << err_;
+  EXPECT_EQ(quorlin::testing::readFileBytes(dir_.file("again.pbm")),
+            quorlin::testing::readFileBytes(file + ".expected.pbm"));
+  ASSERT_EQ(run("render " + file + " -o " + dir_.file("view.png") + " --size 320x200 --zoom in --rotate 90"), 0) << err_;
+  const auto png = quorlin::testing::readFileBytes(dir_.file("view.png"));
+  ASSERT_GT(png.size(), 24u);
+  EXPECT_EQ(png[1], 'P');
+  EXPECT_EQ(png[19], 320 & 0xFF);  // IHDR width, big-endian
+  EXPECT_EQ(png[23], 200);         // IHDR height
+}
+
+TEST_F(Cli, DrawListOfATablePage) {
+  const std::string file = tableFile();
+  ASSERT_EQ(run("drawlist " + file + " --page 0"), 0) << err_;
+  EXPECT_EQ(out_.rfind("HEADER 12 0 0 ", 0), 0u) << out_;
+  EXPECT_NE(out_.find("FONT \"Courier New\" 10 400\n"), std::string::npos) << out_;
+  EXPECT_NE(out_.find("COLOR 0xC0C0C0\n"), std::string::npos);
+  EXPECT_NE(out_.find("\"A\\\"1\""), std::string::npos) << out_;   // a quote escaped
+  EXPECT_NE(out_.find("\"B\\\\2\""), std::string::npos) << out_;   // a backslash escaped
+  EXPECT_EQ(out_.substr(out_.size() - 4), "END\n");
+  EXPECT_EQ(run("drawlist " + file + " --page 7"), 1);
+  EXPECT_NE(err_.find("out of range"), std::string::npos) << err_;
+}
+
+TEST_F(Cli, QuickViewsAreWrittenBesideTheDocument) {
+  const std::string picture = drawing("PART.OLD.tg4", false);
+  ASSERT_EQ(run("quickview " + picture + " --width 60 --height 40 --mono"), 0) << err_;
+  EXPECT_EQ(out_, dir_.file("PART.OLD.XQV") + "\n");
+  const auto bytes = quorlin::testing::readFileBytes(dir_.file("PART.OLD.XQV"));
+  EXPECT_EQ(ByteReader(bytes).i32(18), 60);
+  EXPECT_EQ(ByteReader(bytes).u16(28), 1);
+  // A name without an extension gets one added, never the document overwritten.
+  fs::copy_file(picture, dir_.file("NOEXT"));
+  const auto before = quorlin::testing::readFileBytes(dir_.file("NOEXT"));
+  ASSERT_EQ(run("quickview " + dir_.file("NOEXT") + " --displayed --size 400x300"), 0) << err_;
+  EXPECT_TRUE(fs::exists(dir_.file("NOEXT.XQV")));
+  EXPECT_EQ(quorlin::testing::readFileBytes(dir_.file("NOEXT")), before);
+}
+
+}  // namespace
