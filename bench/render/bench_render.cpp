@@ -1,0 +1,135 @@
+// bench_render [WIDTH HEIGHT]: opening and rendering the fit-all view
+// (1280 × 1024, scaled to grey) of a large drawing with `quorlin render`,
+// against vipsthumbnail making a 1280-wide thumbnail of the same picture
+// stored as a tiled Group 4 TIFF. Each side runs as its own process, timed
+// and measured for peak memory; then the render alone, in process, from a
+// loaded page, in milliseconds per source megapixel.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine.h"
+#include "quorlin/g4fixture/tiled_g4.h"
+#include "quorlin/platform/unique_handles.h"
+#include "render/page_renderer.h"
+
+namespace {
+
+using namespace quorlin;
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+  double seconds = 0;
+  long peakKiB = 0;
+  bool ok = false;
+};
+
+// Runs `argv` as a child; its wall time and peak resident memory.
+Run measure(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  const auto start = Clock::now();
+  const pid_t child = fork();
+  if (child == 0) {
+    execvp(args[0], args.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  Run run;
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.peakKiB = usage.ru_maxrss;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+Run best(const std::vector<std::string>& argv, int times) {
+  Run best;
+  for (int i = 0; i < times; ++i) {
+    const Run run = measure(argv);
+    if (!run.ok) return run;
+    if (i == 0 || run.seconds < best.seconds) best = run;
+  }
+  return best;
+}
+
+std::string binDir() {
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
+  return path.substr(0, path.find_last_of('/'));
+}
+
+int32_t WINAPIV goOn(int32_t, int32_t, int32_t) { return 1; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int32_t width = argc > 2 ? std::atoi(argv[1]) : 32000;
+  const int32_t height = argc > 2 ? std::atoi(argv[2]) : 24000;
+  char folder[] = "/tmp/quorlin-bench-render-XXXXXX";
+  if (!mkdtemp(folder)) return 1;
+  const std::string dir = folder;
+  std::printf("making a %d x %d drawing...\n", width, height);
+  {
+    const g4fixture::Bilevel picture = g4fixture::makeDrawing(width, height, 1);
+    const auto entries = g4fixture::edmicsEntries(picture, {});
+    const auto bytes = g4fixture::edmicsFile(width, height, entries);
+    FILE* out = std::fopen((dir + "/drawing.tg4").c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), out);
+    std::fclose(out);
+    g4fixture::writeTiledTiff(picture, 512, g4fixture::FillOrder::MostSignificantFirst, dir + "/drawing.tif");
+  }
+  const Run ours = best({binDir() + "/quorlin", "render", dir + "/drawing.tg4", "-o", dir + "/ours.png",
+                         "--size", "1280x1024", "--raster-scale", "scale-to-gray"}, 3);
+  const Run vips = best({"vipsthumbnail", dir + "/drawing.tif", "--size", "1280", "-o", dir + "/vips.png"}, 3);
+  if (!ours.ok) std::printf("quorlin render failed\n");
+  if (!vips.ok) std::printf("vipsthumbnail failed or is missing (bench/render/run installs it)\n");
+  if (ours.ok && vips.ok) {
+    std::printf("open + fit-all render: quorlin %.3f s, %ld KiB peak; vipsthumbnail %.3f s, %ld KiB peak\n",
+                ours.seconds, ours.peakKiB, vips.seconds, vips.peakKiB);
+    std::printf("time ratio %.3f (goal <= 0.2), peak memory ratio %.3f (goal <= 1.0)\n",
+                ours.seconds / vips.seconds, static_cast<double>(ours.peakKiB) / vips.peakKiB);
+  }
+
+  // The render alone, from a loaded page.
+  engine::startEngine(binDir() + "/../lib", 0);
+  DocumentRecord record{};
+  const std::string path = dir + "/drawing.tg4";
+  std::snprintf(record.fileName, sizeof record.fileName, "%s", path.c_str());
+  UniquePointerHandle progress(QuorlinRegisterPointer(reinterpret_cast<void*>(&goOn)));
+  record.progressProc = progress.get();
+  engine::Engine& e = *engine::currentEngine();
+  if (!e.open(-1, record) || e.load(record) != 0) {
+    std::printf("the drawing did not load\n");
+    return 1;
+  }
+  auto entry = e.pageEntry(record, 0);
+  engine::render::PageView view;
+  view.kind = record.kind;
+  view.page = *entry;
+  view.scaleX = view.scaleY = std::min(1280.0 / width, 1024.0 / height);
+  view.mode = engine::render::RasterMode::ScaleToGray;
+  engine::render::PixelBuffer canvas(1280, 1024, 0xFFFFFF);
+  double bestMs = 1e9;
+  for (int i = 0; i < 5; ++i) {
+    const auto start = Clock::now();
+    (void)engine::render::renderView(view, canvas.canvas());
+    bestMs = std::min(bestMs, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+  }
+  const double megapixels = static_cast<double>(width) * height / 1e6;
+  std::printf("render alone: %.1f ms for %.0f source megapixels = %.3f ms per megapixel\n", bestMs,
+              megapixels, bestMs / megapixels);
+  e.close(record);
+  engine::stopEngine();
+  std::system(("rm -rf " + dir).c_str());
+  return 0;
+}
