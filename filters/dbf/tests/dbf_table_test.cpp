@@ -15,7 +15,7 @@ using namespace quorlin;
 using namespace quorlin::dbf;
 using namespace quorlin::dbf::test;
 
-TableSpec oneFieldTable() { return makeTable({{"A", 'C', 1}}, {{"x"}}); }
+TableContent oneFieldTable() { return makeTable({{"A", 'C', 1}}, {{"x"}}); }
 
 TEST(DbfHeaderCheck, VersionBitsAndReservedBytesDecide) {
   struct Case {
@@ -72,9 +72,9 @@ TEST(DbfHeaderCheck, InfoFillsTheRecordOrLeavesItUntouched) {
 
 TEST(DbfTableReading, FieldsRecordLengthAndCountComeFromDescriptorsAndFileSize) {
   quorlin::testing::TempDir dir;
-  const TableSpec spec =
+  const TableContent content =
       makeTable({{"NAME", 'C', 12}, {"WHEN", 'D', 8}, {"OK", 'L', 1}}, repeatedRecords(10, 3, "T"));
-  quorlin::testing::writeFileBytes(dir.file("t.dbf"), tableBytes(spec));  // ends with 0x1A
+  quorlin::testing::writeFileBytes(dir.file("t.dbf"), tableBytes(content));  // ends with 0x1A
   auto table = DbfTable::open(dir.file("t.dbf").c_str());
   ASSERT_TRUE(table.ok()) << table.error().message;
   EXPECT_EQ(table->headerLength(), 129u);
@@ -108,7 +108,7 @@ TEST(DbfTableReading, StructuralFaultsAreRefused) {
   putU16(&noField[8], 33);
   auto tinyHeader = tableBytes(oneFieldTable());
   putU16(&tinyHeader[8], 5);
-  TableSpec tenFields = oneFieldTable();
+  TableContent tenFields = oneFieldTable();
   tenFields.headerLength = 32 * 11 + 1;
   auto missingDescriptors = tableBytes(tenFields);
   missingDescriptors.resize(32 * 3);
@@ -126,10 +126,10 @@ TEST(DbfTableReading, StructuralFaultsAreRefused) {
 
 TEST(DbfTableReading, RecordsOfAStretchAreReadFromTheirOffsetAndStopAtAPartialRecord) {
   quorlin::testing::TempDir dir;
-  TableSpec spec = makeTable({{"N", 'C', 3}});
-  spec.tail = {'7', '7'};  // a partial record after the last
-  for (int i = 1; i <= 9; ++i) spec.records.push_back({std::to_string(i)});
-  quorlin::testing::writeFileBytes(dir.file("t.dbf"), tableBytes(spec));
+  TableContent content = makeTable({{"N", 'C', 3}});
+  content.tail = {'7', '7'};  // a partial record after the last
+  for (int i = 1; i <= 9; ++i) content.records.push_back({std::to_string(i)});
+  quorlin::testing::writeFileBytes(dir.file("t.dbf"), tableBytes(content));
   auto table = DbfTable::open(dir.file("t.dbf").c_str());
   ASSERT_TRUE(table.ok());
   EXPECT_EQ(table->recordCount(), 9u);

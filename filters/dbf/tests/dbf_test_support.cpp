@@ -12,22 +12,22 @@
 
 namespace quorlin::dbf::test {
 
-TableSpec makeTable(std::vector<FieldSpec> fields, std::vector<std::vector<std::string>> records) {
-  TableSpec spec;
-  spec.fields = std::move(fields);
-  spec.records = std::move(records);
-  return spec;
+TableContent makeTable(std::vector<FieldDef> fields, std::vector<std::vector<std::string>> records) {
+  TableContent content;
+  content.fields = std::move(fields);
+  content.records = std::move(records);
+  return content;
 }
 
-std::vector<uint8_t> tableBytes(const TableSpec& spec) {
+std::vector<uint8_t> tableBytes(const TableContent& content) {
   const uint16_t headerLength =
-      spec.headerLength.value_or(static_cast<uint16_t>(32 + 32 * spec.fields.size() + 1));
+      content.headerLength.value_or(static_cast<uint16_t>(32 + 32 * content.fields.size() + 1));
   std::vector<uint8_t> bytes(32, 0);
-  bytes[0] = spec.version;
-  putU32(&bytes[4], static_cast<uint32_t>(spec.records.size()));
+  bytes[0] = content.version;
+  putU32(&bytes[4], static_cast<uint32_t>(content.records.size()));
   putU16(&bytes[8], headerLength);
   size_t recordLength = 1;
-  for (const FieldSpec& field : spec.fields) {
+  for (const FieldDef& field : content.fields) {
     std::vector<uint8_t> descriptor(32, 0);
     std::copy_n(field.name.begin(), std::min<size_t>(field.name.size(), 11), descriptor.begin());
     descriptor[11] = static_cast<uint8_t>(field.type);
@@ -39,15 +39,15 @@ std::vector<uint8_t> tableBytes(const TableSpec& spec) {
   bytes.push_back(0x0D);
   bytes.resize(std::max<size_t>(bytes.size(), headerLength), 0);
   bytes.resize(headerLength);
-  for (const auto& record : spec.records) {
+  for (const auto& record : content.records) {
     bytes.push_back(' ');
-    for (size_t f = 0; f < spec.fields.size(); ++f) {
+    for (size_t f = 0; f < content.fields.size(); ++f) {
       std::string value = f < record.size() ? record[f] : "";
-      value.resize(spec.fields[f].length, ' ');
+      value.resize(content.fields[f].length, ' ');
       bytes.insert(bytes.end(), value.begin(), value.end());
     }
   }
-  bytes.insert(bytes.end(), spec.tail.begin(), spec.tail.end());
+  bytes.insert(bytes.end(), content.tail.begin(), content.tail.end());
   return bytes;
 }
 

@@ -11,14 +11,14 @@
 
 namespace quorlin::dbf::test {
 
-struct FieldSpec {
+struct FieldDef {
   std::string name;  // up to 11 bytes, copied as they are
   char type = 'C';
   uint8_t length = 1;
 };
 
-struct TableSpec {
-  std::vector<FieldSpec> fields;
+struct TableContent {
+  std::vector<FieldDef> fields;
   // Each record's values in field order, padded with spaces or cut to the field's length.
   std::vector<std::vector<std::string>> records;
   uint8_t version = 0x03;
@@ -26,9 +26,9 @@ struct TableSpec {
   std::vector<uint8_t> tail = {0x1A};
 };
 
-TableSpec makeTable(std::vector<FieldSpec> fields, std::vector<std::vector<std::string>> records = {});
+TableContent makeTable(std::vector<FieldDef> fields, std::vector<std::vector<std::string>> records = {});
 
-std::vector<uint8_t> tableBytes(const TableSpec& spec);
+std::vector<uint8_t> tableBytes(const TableContent& content);
 
 // `count` records of one value per field, each value `fill` repeated.
 std::vector<std::vector<std::string>> repeatedRecords(size_t count, size_t fields, const std::string& value);

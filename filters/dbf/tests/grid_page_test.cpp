@@ -14,9 +14,9 @@ using namespace quorlin::dbf::test;
 
 class GridPageTest : public ::testing::Test {
  protected:
-  std::string write(const TableSpec& spec) {
+  std::string write(const TableContent& content) {
     const std::string path = dir_.file("t" + std::to_string(++files_) + ".dbf");
-    quorlin::testing::writeFileBytes(path, tableBytes(spec));
+    quorlin::testing::writeFileBytes(path, tableBytes(content));
     return path;
   }
   quorlin::testing::TempDir dir_;
@@ -26,7 +26,7 @@ class GridPageTest : public ::testing::Test {
 TEST_F(GridPageTest, PageZeroLaysOutTheDocumentFromTheTotalColumnWidth) {
   struct Case {
     const char* what;
-    std::vector<FieldSpec> fields;
+    std::vector<FieldDef> fields;
     size_t records;
     int32_t rowsPerPage, pageWidth, pageHeight, pages;
   };
@@ -100,9 +100,9 @@ TEST_F(GridPageTest, ASmallPageDrawsValuesThenTheGridInOrder) {
 }
 
 TEST_F(GridPageTest, LaterPagesShowTheirOwnRecordsOnAPageOfFullHeight) {
-  TableSpec spec = makeTable({{"V", 'C', 5}});
-  for (int i = 1; i <= 10; ++i) spec.records.push_back({"r" + std::to_string(i)});
-  Document document(write(spec));
+  TableContent content = makeTable({{"V", 'C', 5}});
+  for (int i = 1; i <= 10; ++i) content.records.push_back({"r" + std::to_string(i)});
+  Document document(write(content));
   ASSERT_TRUE(document.page(0));
   ASSERT_TRUE(document.page(2));
   EXPECT_EQ(document.entry(1).image, 0u);
@@ -143,8 +143,8 @@ TEST_F(GridPageTest, AListGrowsInWholeStepsAndStaysComplete) {
 }
 
 TEST_F(GridPageTest, RequestsOutsideTheLayoutAreRefusedAndTouchNothing) {
-  const TableSpec spec = makeTable({{"V", 'C', 5}}, repeatedRecords(10, 1, "v"));
-  const std::string path = write(spec);
+  const TableContent content = makeTable({{"V", 'C', 5}}, repeatedRecords(10, 1, "v"));
+  const std::string path = write(content);
 
   Document noPageZero(path);
   ASSERT_TRUE(noPageZero.info());
@@ -175,9 +175,9 @@ TEST_F(GridPageTest, RequestsOutsideTheLayoutAreRefusedAndTouchNothing) {
 TEST_F(GridPageTest, PageZeroOfAnUnshowableTableFailsAndLeavesNoBlocks) {
   struct Case {
     const char* what;
-    TableSpec spec;
+    TableContent content;
   };
-  TableSpec noField = makeTable({}, repeatedRecords(3, 0, ""));
+  TableContent noField = makeTable({}, repeatedRecords(3, 0, ""));
   noField.headerLength = 33;
   const Case cases[] = {
       {"no records", makeTable({{"V", 'C', 5}})},
@@ -185,7 +185,7 @@ TEST_F(GridPageTest, PageZeroOfAnUnshowableTableFailsAndLeavesNoBlocks) {
       {"more pages than an index reaches", makeTable({{"", 'C', 0}}, repeatedRecords(65537, 1, ""))},
   };
   for (const Case& c : cases) {
-    Document document(write(c.spec));
+    Document document(write(c.content));
     ASSERT_TRUE(document.info()) << c.what;
     document.request().pageCount = 99;
     EXPECT_FALSE(document.page(0)) << c.what;
