@@ -69,7 +69,7 @@ class BitReader {
     }
   }
 
-  [[gnu::noinline]] BitWindow refill(BitWindow window) {
+  BitWindow refill(BitWindow window) {
     if (end_ - next_ >= 8) {
       const int bytes = (64 - window.count) >> 3;
       uint64_t word = 0;
@@ -81,6 +81,12 @@ class BitReader {
       window.count += 8 * bytes;
       return window;
     }
+    return refillByBytes(window);
+  }
+
+ private:
+  // Near the end of a piece, and past the end of the data.
+  [[gnu::noinline]] BitWindow refillByBytes(BitWindow window) {
     while (window.count < GUARANTEED_BITS) {
       window.bits |= static_cast<uint64_t>(nextByte()) << (56 - window.count);
       window.count += 8;
@@ -88,7 +94,6 @@ class BitReader {
     return window;
   }
 
- private:
   uint8_t nextByte() {
     if (next_ == end_ && !loadPiece()) return PAST_END_BYTE;
     return *next_++;
