@@ -1,0 +1,325 @@
+// A host of the viewer control: site, event sink, window, dispatch by name
+// and persistence, over the control's COM interfaces only.
+#include "quorlin/control/host.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+#include "quorlin/control/type_library.h"
+#include "quorlin/platform/kernel.h"
+
+extern "C" {
+using DllGetClassObjectProc = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
+}
+
+namespace quorlin::control {
+namespace {
+
+using com::ComPtr;
+using com::Variant;
+
+constexpr const char* kControlModule = "libquorlin.so";
+
+std::string runtimeFolder() {
+  HMODULE runtime = 0;
+  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
+                          reinterpret_cast<const char*>(&GlobalAlloc), &runtime))
+    return ".";
+  const UniqueModule held(runtime);
+  char path[4096];
+  const DWORD length = GetModuleFileNameA(held.get(), path, sizeof path);
+  const std::string file(path, length < sizeof path ? length : 0);
+  const size_t separator = file.find_last_of('/');
+  return separator == std::string::npos ? std::string(".") : file.substr(0, separator);
+}
+
+LONG himetricFromPixels(int pixels) {
+  constexpr int64_t kHimetricPerInch = 2540;
+  constexpr int64_t kPixelsPerInch = 96;
+  return static_cast<LONG>((pixels * kHimetricPerInch + kPixelsPerInch / 2) / kPixelsPerInch);
+}
+
+// A small reference-counted base for the host's own objects.
+template <class Interface>
+class HostObject : public Interface {
+ public:
+  ULONG AddRef() override { return ++references_; }
+  ULONG Release() override {
+    const ULONG left = --references_;
+    if (left == 0) delete this;
+    return left;
+  }
+
+ protected:
+  virtual ~HostObject() = default;
+  HRESULT answer(REFIID iid, std::initializer_list<IID> offered, void** object) {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!(iid == IID_IUnknown)) {
+      bool found = false;
+      for (const IID& candidate : offered) found = found || iid == candidate;
+      if (!found) return E_NOINTERFACE;
+    }
+    *object = static_cast<Interface*>(this);
+    AddRef();
+    return S_OK;
+  }
+
+ private:
+  ULONG references_ = 1;
+};
+
+}  // namespace
+
+class HostedControl::Site final : public HostObject<IControlSite> {
+ public:
+  explicit Site(const HostOptions& options)
+      : backColor_(options.ambientBackColor), foreColor_(options.ambientForeColor) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    return answer(iid, {IID_IControlSite}, object);
+  }
+  HRESULT GetAmbientProperty(DISPID id, VARIANT* value) override {
+    if (!value) return E_POINTER;
+    const std::optional<OLE_COLOR>& colour =
+        id == DISPID_AMBIENT_BACKCOLOR ? backColor_ : id == DISPID_AMBIENT_FORECOLOR ? foreColor_ : none_;
+    if (!colour) return DISP_E_MEMBERNOTFOUND;
+    VariantClear(value);
+    value->vt = VT_UI4;
+    value->ulVal = *colour;
+    return S_OK;
+  }
+
+ private:
+  std::optional<OLE_COLOR> backColor_;
+  std::optional<OLE_COLOR> foreColor_;
+  std::optional<OLE_COLOR> none_;
+};
+
+// Records every event with its arguments, named from the event interface.
+class HostedControl::EventSink final : public HostObject<IDispatch> {
+ public:
+  explicit EventSink(const com::TypeLibInterface* events) : events_(events) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    return events_ ? answer(iid, {IID_IDispatch, events_->iid}, object)
+                   : answer(iid, {IID_IDispatch}, object);
+  }
+  HRESULT GetTypeInfoCount(UINT* count) override {
+    if (!count) return E_POINTER;
+    *count = 0;
+    return S_OK;
+  }
+  HRESULT GetTypeInfo(UINT, LCID, const com::TypeLibInterface**) override { return E_NOTIMPL; }
+  HRESULT GetIDsOfNames(REFIID, const char* const*, UINT, LCID, DISPID*) override {
+    return E_NOTIMPL;
+  }
+  HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*,
+                 UINT*) override {
+    ControlEvent event{id, {}, {}};
+    const com::TypeLibMember* member = events_ ? events_->find(id) : nullptr;
+    if (member) event.name = member->name;
+    if (params && params->rgvarg)
+      for (UINT i = params->cArgs; i-- > 0;) event.arguments.emplace_back(params->rgvarg[i]);
+    received.push_back(std::move(event));
+    return S_OK;
+  }
+
+  std::vector<ControlEvent> received;
+
+ private:
+  const com::TypeLibInterface* events_;
+};
+
+HostedControl::HostedControl() = default;
+
+HostedControl::~HostedControl() { release(); }
+
+Expected<std::unique_ptr<HostedControl>> HostedControl::create(const HostOptions& options) {
+  const std::string folder = options.moduleFolder.empty() ? runtimeFolder() : options.moduleFolder;
+  const std::string path = folder + "/" + kControlModule;
+  std::unique_ptr<HostedControl> host(new HostedControl);
+  host->module_ = UniqueModule(LoadLibraryA(path.c_str()));
+  if (!host->module_) return fail("cannot load the control module " + path);
+  auto getClassObject = reinterpret_cast<DllGetClassObjectProc>(
+      GetProcAddress(host->module_.get(), "DllGetClassObject"));
+  if (!getClassObject) return fail(path + " has no class factory");
+  ComPtr<IClassFactory> factory;
+  if (FAILED(getClassObject(CLSID_Quorlin, IID_IClassFactory, factory.putVoid())))
+    return fail(path + " does not make the control's class");
+  ComPtr<IUnknown> control;
+  const HRESULT made = factory->CreateInstance(nullptr, IID_IUnknown, control.putVoid());
+  if (FAILED(made)) return fail("the control was not created (its engine or customisation library is missing?)");
+  auto attached = host->attach(std::move(control), options);
+  if (!attached) return attached.error();
+  return host;
+}
+
+Expected<std::unique_ptr<HostedControl>> HostedControl::adopt(ComPtr<IUnknown> control,
+                                                              const HostOptions& options) {
+  std::unique_ptr<HostedControl> host(new HostedControl);
+  auto attached = host->attach(std::move(control), options);
+  if (!attached) return attached.error();
+  return host;
+}
+
+Status HostedControl::attach(ComPtr<IUnknown> control, const HostOptions& options) {
+  if (!control) return fail("no control");
+  dispatch_ = control.query<IDispatch>(IID_IDispatch);
+  if (!dispatch_) return fail("the control has no dispatch interface");
+  site_ = ComPtr<Site>::adopt(new Site(options));
+  if (auto embedding = control.query<IControlEmbedding>(IID_IControlEmbedding))
+    embedding->SetSite(site_.get());
+  const com::TypeLibCoClass* coclass = nullptr;
+  if (auto classInfo = control.query<IProvideClassInfo>(IID_IProvideClassInfo))
+    classInfo->GetClassInfo(&coclass);
+  const com::TypeLibInterface* events = coclass ? coclass->defaultSource : nullptr;
+  sink_ = ComPtr<EventSink>::adopt(new EventSink(events));
+  auto container = control.query<IConnectionPointContainer>(IID_IConnectionPointContainer);
+  if (events && container && SUCCEEDED(container->FindConnectionPoint(events->iid, eventPoint_.put())))
+    eventPoint_->Advise(static_cast<IDispatch*>(sink_.get()), &eventCookie_);
+  if (FAILED(initNew())) return fail("the control refused to start new");
+  return ok();
+}
+
+void HostedControl::release() {
+  if (eventPoint_) eventPoint_->Unadvise(eventCookie_);
+  eventPoint_.reset();
+  if (auto embedding = dispatch_.query<IControlEmbedding>(IID_IControlEmbedding)) {
+    embedding->AttachWindow(0);
+    embedding->SetSite(nullptr);
+  }
+  dispatch_.reset();
+  window_.reset();
+}
+
+HWND HostedControl::showInWindow(int width, int height) {
+  auto embedding = dispatch_.query<IControlEmbedding>(IID_IControlEmbedding);
+  if (!embedding) return 0;
+  embedding->AttachWindow(0);
+  window_.reset(QuorlinCreateHeadlessWindow(width, height));
+  if (!window_) return 0;
+  const SIZE extent{himetricFromPixels(width), himetricFromPixels(height)};
+  embedding->SetExtent(&extent);
+  embedding->AttachWindow(window_.get());
+  return window_.get();
+}
+
+DISPID HostedControl::dispid(std::string_view name) const {
+  if (!dispatch_) return DISPID_UNKNOWN;
+  const std::string text(name);
+  const char* names[] = {text.c_str()};
+  DISPID id = DISPID_UNKNOWN;
+  return SUCCEEDED(dispatch_->GetIDsOfNames(IID_NULL, names, 1, 0, &id)) ? id : DISPID_UNKNOWN;
+}
+
+HRESULT HostedControl::invoke(std::string_view name, WORD flags, std::vector<Variant> lastFirst,
+                              Variant* result) {
+  lastError_.clear();
+  const DISPID id = dispid(name);
+  if (id == DISPID_UNKNOWN) {
+    lastError_ = "no member named " + std::string(name);
+    return DISP_E_UNKNOWNNAME;
+  }
+  std::vector<VARIANT> arguments(lastFirst.begin(), lastFirst.end());
+  DISPID putId = DISPID_PROPERTYPUT;
+  DISPPARAMS params{arguments.data(), flags == DISPATCH_PROPERTYPUT ? &putId : nullptr,
+                    static_cast<UINT>(arguments.size()), flags == DISPATCH_PROPERTYPUT ? 1u : 0u};
+  EXCEPINFO exception{};
+  UINT argumentError = 0;
+  Variant returned;
+  HRESULT status = dispatch_->Invoke(id, IID_NULL, 0, flags, &params, &returned, &exception, &argumentError);
+  if (status == DISP_E_EXCEPTION) {
+    status = exception.scode;
+    if (exception.bstrDescription) lastError_ = exception.bstrDescription;
+  }
+  SysFreeString(exception.bstrSource);
+  SysFreeString(exception.bstrDescription);
+  SysFreeString(exception.bstrHelpFile);
+  if (SUCCEEDED(status) && result) *result = std::move(returned);
+  return status;
+}
+
+HRESULT HostedControl::get(std::string_view name, Variant& value) {
+  return invoke(name, DISPATCH_PROPERTYGET, {}, &value);
+}
+
+Variant HostedControl::get(std::string_view name) {
+  Variant value;
+  const HRESULT status = get(name, value);
+  if (FAILED(status))
+    throw std::runtime_error("reading " + std::string(name) + " failed with " +
+                             std::to_string(static_cast<uint32_t>(status)) + " " + lastError_);
+  return value;
+}
+
+HRESULT HostedControl::put(std::string_view name, const Variant& value) {
+  return invoke(name, DISPATCH_PROPERTYPUT, {value}, nullptr);
+}
+
+HRESULT HostedControl::call(std::string_view name, std::initializer_list<Variant> arguments,
+                            Variant* result) {
+  std::vector<Variant> lastFirst(arguments.begin(), arguments.end());
+  std::reverse(lastFirst.begin(), lastFirst.end());
+  return invoke(name, DISPATCH_METHOD, std::move(lastFirst), result);
+}
+
+const std::vector<ControlEvent>& HostedControl::events() const { return sink_->received; }
+
+void HostedControl::clearEvents() { sink_->received.clear(); }
+
+HRESULT HostedControl::initNew() {
+  auto persist = dispatch_.query<IPersistStreamInit>(IID_IPersistStreamInit);
+  return persist ? persist->InitNew() : E_NOINTERFACE;
+}
+
+bool HostedControl::isDirty() {
+  auto persist = dispatch_.query<IPersistStreamInit>(IID_IPersistStreamInit);
+  return persist && persist->IsDirty() == S_OK;
+}
+
+Expected<std::vector<uint8_t>> HostedControl::saveToStream(bool clearDirty) {
+  auto persist = dispatch_.query<IPersistStreamInit>(IID_IPersistStreamInit);
+  if (!persist) return fail("the control cannot be saved to a stream");
+  ComPtr<IStream> stream;
+  if (FAILED(CreateStreamOnHGlobal(0, TRUE, stream.put()))) return fail("no memory for a stream");
+  if (FAILED(persist->Save(stream.get(), clearDirty ? TRUE : FALSE))) return fail("the control did not save");
+  STATSTG statistics{};
+  HGLOBAL block = 0;
+  stream->Stat(&statistics, 0);
+  GetHGlobalFromStream(stream.get(), &block);
+  std::vector<uint8_t> bytes(static_cast<size_t>(statistics.cbSize));
+  if (!bytes.empty()) {
+    GlobalLockGuard locked(block);
+    if (!locked || locked.size() < bytes.size()) return fail("the saved stream cannot be read");
+    std::memcpy(bytes.data(), locked.data(), bytes.size());
+  }
+  return bytes;
+}
+
+HRESULT HostedControl::loadFromStream(const std::vector<uint8_t>& bytes) {
+  auto persist = dispatch_.query<IPersistStreamInit>(IID_IPersistStreamInit);
+  if (!persist) return E_NOINTERFACE;
+  ComPtr<IStream> stream;
+  if (FAILED(CreateStreamOnHGlobal(0, TRUE, stream.put()))) return E_OUTOFMEMORY;
+  ULONG written = 0;
+  if (!bytes.empty() &&
+      FAILED(stream->Write(bytes.data(), static_cast<ULONG>(bytes.size()), &written)))
+    return E_OUTOFMEMORY;
+  stream->Seek(0, STREAM_SEEK_SET, nullptr);
+  return persist->Load(stream.get());
+}
+
+Expected<ComPtr<com::MemoryPropertyBag>> HostedControl::saveToBag(bool clearDirty) {
+  auto persist = dispatch_.query<IPersistPropertyBag>(IID_IPersistPropertyBag);
+  if (!persist) return fail("the control cannot be saved to a property bag");
+  auto bag = com::MemoryPropertyBag::create();
+  if (FAILED(persist->Save(bag.get(), clearDirty ? TRUE : FALSE, TRUE))) return fail("the control did not save");
+  return bag;
+}
+
+HRESULT HostedControl::loadFromBag(IPropertyBag* bag) {
+  auto persist = dispatch_.query<IPersistPropertyBag>(IID_IPersistPropertyBag);
+  return persist ? persist->Load(bag, nullptr) : E_NOINTERFACE;
+}
+
+}  // namespace quorlin::control

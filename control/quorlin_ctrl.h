@@ -1,0 +1,144 @@
+// CQuorlinCtrl: the viewer control. Its properties are plain members that
+// the dispatch map exposes; a set stores the value and then runs the
+// property's notify operation, every time. The view and document state
+// below is shared by the control's operations (loading, paint, zoom, mouse).
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "engine_binding.h"
+#include "quorlin/control/records.h"
+#include "quorlin/control/type_library.h"
+#include "quorlin/platform/framework.h"
+#include "quorlin/platform/registry.h"
+#include "quorlin/platform/unique_handles.h"
+
+namespace quorlin::control {
+
+// Paths go in 260-byte buffers: 259 characters and a NUL.
+constexpr size_t MAX_PATH_CHARS = 259;
+// A registry value longer than this is not read at all.
+constexpr DWORD MAX_SETTINGS_VALUE_BYTES = 1u << 16;
+constexpr const char* SETTINGS_KEY = "Software\\Corvalen\\Quorlin";
+constexpr DWORD CONTROL_VERSION = 0x00010000;  // 1.0: major in the high word
+
+inline void closeRegistryKey(HKEY key) { RegCloseKey(key); }
+using UniqueRegistryKey = UniqueHandle<closeRegistryKey>;
+
+struct PagePoint {
+  int32_t x = 0;
+  int32_t y = 0;
+};
+
+struct PageRect {
+  int32_t left = 0;
+  int32_t top = 0;
+  int32_t right = 0;
+  int32_t bottom = 0;
+};
+
+class CQuorlinCtrl : public framework::COleControl {
+ public:
+  explicit CQuorlinCtrl(ControlBindings bindings);
+
+  // ---- notify operations other operations call after setting a member ----
+  void OnActionChanged();
+  void OnPageNumberChanged();
+
+  // ---- document loading ----
+  int32_t StartEngineAndFilters();
+  int32_t OpenDocumentFile();
+  int32_t FindFilterForExtension(const std::string& extension) const;
+  bool IsDocumentLoaded() const;
+  bool IsPagedDocument() const;
+  int32_t GetNumPages() const;
+  void AbortOperation();
+
+  // ---- display ----
+  // When a document is loaded: the next paint renders again.
+  void RequestRefresh();
+  void FireViewComplete();
+
+  // ---- properties ----
+  int16_t m_action = rNone;
+  int16_t m_ditherAllPictures = 0;
+  std::string m_fileName;
+  BOOL m_fillPolygons = TRUE;
+  std::string m_filterPath;
+  BOOL m_internetEnable = FALSE;
+  BOOL m_keepVectorColors = FALSE;
+  BOOL m_monochrome = FALSE;
+  BOOL m_noWarningBoxes = FALSE;
+  int32_t m_pageNumber = 0;
+  int16_t m_rasterScale = RASTER_SCALE_NORMAL;
+  BOOL m_showScrollBars = TRUE;
+  BOOL m_usePrinterDialogBox = FALSE;
+  int16_t m_viewFlag = 0;
+  double m_viewRotation = 0.0;
+  double m_zoomLeft = 0.0;
+  double m_zoomTop = 0.0;
+  int32_t m_x1 = 0;
+  int32_t m_x2 = 0;
+  int32_t m_y1 = 0;
+  int32_t m_y2 = 0;
+  BOOL m_filterSetupEnable = TRUE;
+  BOOL m_enableContextMenu = TRUE;
+  int16_t m_quickViewType = QV_TYPE_WHOLE;
+  int32_t m_qvWidth = 120;
+  int32_t m_qvHeight = 160;
+  BOOL m_qvMono = FALSE;
+
+  // ---- view and document state ----
+  DocumentRecord m_doc{};
+  FilterDescriptor* m_filters = nullptr;  // the engine's, valid until EngineStop
+  int32_t m_filterCount = 0;
+  BOOL m_engineStarted = FALSE;
+  BOOL m_internetEnabled = FALSE;
+  int32_t m_pendingAction = 0;
+  int32_t m_viewStatus = 0;
+  BOOL m_busy = FALSE;
+  BOOL m_abortRequested = FALSE;
+  double m_zoom = 1.0;
+  double m_originX = 0.0;
+  double m_originY = 0.0;
+  uint32_t m_pageWidth = 0;
+  uint32_t m_pageHeight = 0;
+  PageRect m_initialView;
+  PagePoint m_dragStart;
+  PagePoint m_dragEnd;
+  int32_t m_lastScrollX = -1;
+  int32_t m_lastScrollY = -1;
+  HPALETTE m_palette = 0;  // the engine's
+  framework::CPictureHolder m_picture;
+  HDC m_renderDC = 0;
+  UniqueRegistryKey m_settingsKey;
+
+ protected:
+  ~CQuorlinCtrl() override;
+  void DoPropExchange(framework::CPropExchange& px) override;
+
+  EngineApi& engine() { return *bindings_.engine; }
+  HookApi& hook() { return *bindings_.hook; }
+
+ private:
+  void addProperties();
+  void addMethods();
+  std::string DefaultFilterFolder();
+  void Refresh();
+  void OnFilterPathChanged();
+  void OnInternetEnableChanged();
+  void OnViewRotationChanged();
+  void CloseCurrentDocument();
+  int32_t OnEngineProgress(int32_t percent);
+  static int32_t WINAPIV ProgressCallback(int32_t context, int32_t, int32_t percent);
+
+  ControlBindings bindings_;
+  // Whether EngineStart was called, so that destruction stops the engine
+  // even after a FilterPath reset cleared m_engineStarted.
+  bool engineRunning_ = false;
+  UniquePointerHandle progressProcHandle_;
+  UniquePointerHandle selfHandle_;
+};
+
+}  // namespace quorlin::control
