@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes as a table file to the table check and to the making
 // of every page, then to a page past the end. Every block made is freed, so
-// leaks show too.
+// a block left behind stops the run.
 #include <unistd.h>
 
 #include <cstdint>
@@ -38,6 +38,7 @@ void freeDocument(FileRequest& request) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string path = writeInput(data, size);
   if (path.empty()) return 0;
+  const size_t blocksBefore = QuorlinLiveGlobalBlocks();
   FileRequest request{};
   copyText(request.fileName, path.c_str());
   if (dbf::describeDocument(request).ok() && dbf::makeDocumentPage(request, 0).ok()) {
@@ -49,5 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     freeDocument(request);
   }
   std::remove(path.c_str());
+  // Blocks live in the runtime's handle table, out of the leak checker's sight.
+  if (QuorlinLiveGlobalBlocks() != blocksBefore) __builtin_trap();
   return 0;
 }
