@@ -198,6 +198,7 @@ class ComPtr {
 
   T* get() const { return pointer_; }
   T* operator->() const { return pointer_; }
+  T& operator*() const { return *pointer_; }
   explicit operator bool() const { return pointer_ != nullptr; }
   void reset() {
     if (T* old = std::exchange(pointer_, nullptr)) old->Release();
