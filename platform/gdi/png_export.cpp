@@ -34,6 +34,7 @@ bool writeIndexed(const PixelSurface& surface, FILE* file) {
   image.width = static_cast<png_uint_32>(surface.width());
   image.height = static_cast<png_uint_32>(surface.height());
   image.format = PNG_FORMAT_RGB_COLORMAP;
+  image.flags = PNG_IMAGE_FLAG_FAST;
   image.colormap_entries = static_cast<png_uint_32>(table.size());
   const int written = png_image_write_to_stdio(&image, file, 0, indexes.data(),
                                               static_cast<png_int_32>(width), colourMap.data());
@@ -41,26 +42,36 @@ bool writeIndexed(const PixelSurface& surface, FILE* file) {
   return written != 0;
 }
 
+// Grey pictures (a bilevel page shaded to grey, say) are written with one
+// channel: a third of the data to compress.
 bool writeRgb(const PixelSurface& surface, FILE* file) {
   const auto width = static_cast<size_t>(surface.width());
-  std::vector<uint8_t> bytes(3 * width * static_cast<size_t>(surface.height()));
+  const auto height = static_cast<size_t>(surface.height());
+  std::vector<uint8_t> bytes(3 * width * height);
   std::vector<uint32_t> row(width);
-  for (int y = 0; y < surface.height(); ++y) {
-    surface.view().decodeRow(y, 0, surface.width(), row.data());
-    uint8_t* out = bytes.data() + 3 * width * static_cast<size_t>(y);
+  bool grey = true;
+  for (size_t y = 0; y < height; ++y) {
+    surface.view().decodeRow(static_cast<int>(y), 0, surface.width(), row.data());
+    uint8_t* out = bytes.data() + 3 * width * y;
     for (size_t x = 0; x < width; ++x) {
       out[3 * x] = static_cast<uint8_t>(row[x] >> 16);
       out[3 * x + 1] = static_cast<uint8_t>(row[x] >> 8);
       out[3 * x + 2] = static_cast<uint8_t>(row[x]);
+      grey = grey && out[3 * x] == out[3 * x + 1] && out[3 * x + 1] == out[3 * x + 2];
     }
+  }
+  if (grey) {
+    for (size_t i = 0; i < width * height; ++i) bytes[i] = bytes[3 * i];
+    bytes.resize(width * height);
   }
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   image.width = static_cast<png_uint_32>(surface.width());
   image.height = static_cast<png_uint_32>(surface.height());
-  image.format = PNG_FORMAT_RGB;
+  image.format = grey ? PNG_FORMAT_GRAY : PNG_FORMAT_RGB;
+  image.flags = PNG_IMAGE_FLAG_FAST;
   const int written = png_image_write_to_stdio(&image, file, 0, bytes.data(),
-                                              static_cast<png_int_32>(3 * width), nullptr);
+                                              static_cast<png_int_32>((grey ? 1 : 3) * width), nullptr);
   png_image_free(&image);
   return written != 0;
 }
