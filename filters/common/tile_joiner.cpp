@@ -1,5 +1,8 @@
 #include "quorlin/filters/tile_joiner.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
 #include <string>
 
 namespace quorlin {
@@ -69,51 +72,152 @@ Expected<TileGrid> TileGrid::cover(int64_t width, int64_t height, int64_t tileSi
                   static_cast<int32_t>(down)};
 }
 
+void TileRuns::start(int32_t column, int32_t tileSize) {
+  column_ = column;
+  size_ = tileSize;
+  offset_ = column * tileSize;
+  lineEnds_.resize(1);
+  decoderBlockWords_ = 0;
+  decoderBlocks_ = 1;
+}
+
+bool TileRuns::acceptLine(std::span<const RunPair> runs, uint32_t changeEntries) {
+  // DecodeG4Tile's run image gives up a tile whose records need more blocks
+  // than a run image lists; a tile decoded for joining is given up alike.
+  const auto words = static_cast<uint32_t>(1 + 2 * runs.size());
+  if (decoderBlockWords_ > 0 && (block_rules::tileDecoder(decoderBlockWords_, changeEntries) ||
+                                 decoderBlockWords_ + words > RUN_BLOCK_WORDS)) {
+    if (decoderBlocks_ >= RUN_IMAGE_MAX_BLOCKS) return false;
+    ++decoderBlocks_;
+    decoderBlockWords_ = 0;
+  }
+  decoderBlockWords_ += words;
+  try {
+    return addLine(runs);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool TileRuns::addLine(std::span<const RunPair> runs) {
+  const size_t used = lineEnds_.back();
+  if (runs_.size() - used < runs.size()) runs_.resize(std::max(2 * runs_.size(), used + runs.size()));
+  RunPair* const first = runs_.data() + used;
+  RunPair* out = first;
+  int32_t previousEnd = 0;
+  for (const RunPair run : runs) {
+    const int32_t start = run.start;
+    const int32_t end = run.end;
+    if (start < previousEnd || end < start || end > size_) return false;
+    previousEnd = end;
+    if (start == end) continue;
+    const auto joinedStart = static_cast<int16_t>(start + offset_);
+    const auto joinedEnd = static_cast<int16_t>(end + offset_);
+    if (out != first && out[-1].end == joinedStart) out[-1].end = joinedEnd;
+    else *out++ = {joinedEnd, joinedStart};
+  }
+  lineEnds_.push_back(static_cast<uint32_t>(out - runs_.data()));
+  return true;
+}
+
+Status TileRuns::load(HGLOBAL tile) {
+  TileLineCursor cursor;
+  if (auto opened = cursor.open(tile, size_); !opened) return opened;
+  for (int32_t y = 0; y < size_; ++y) {
+    auto words = cursor.next();
+    if (!words) return words.error();
+    scratch_.resize(words->size() / 2);
+    for (size_t k = 0; k < scratch_.size(); ++k)
+      scratch_[k] = {static_cast<int16_t>((*words)[2 * k]), static_cast<int16_t>((*words)[2 * k + 1])};
+    if (!addLine(scratch_)) return fail("runs out of order or outside the tile");
+  }
+  return ok();
+}
+
 TileJoiner::TileJoiner(const TileGrid& grid)
-    : grid_(grid), writer_(grid.width, grid.height, block_rules::joining, false) {
-  // Runs that touch are merged, so a line never holds more pairs than this.
-  line_.reserve(static_cast<size_t>(grid.tilesAcross) * grid.tileSize / 2 + 1);
+    : grid_(grid), writer_(grid.width, grid.height, block_rules::joining, false) {}
+
+Status TileJoiner::appendRow(std::span<const TileRuns> tiles) {
+  if (tiles.size() != static_cast<size_t>(grid_.tilesAcross))
+    return fail("row has the wrong tile count");
+  const int32_t size = grid_.tileSize;
+  for (size_t c = 0; c < tiles.size(); ++c) {
+    const TileRuns& tile = tiles[c];
+    if (tile.column() != static_cast<int32_t>(c) || tile.tileSize() != size)
+      return fail("tile " + std::to_string(c) + " is not in its place");
+    if (tile.lineCount() != 0 && tile.lineCount() != size)
+      return fail("tile " + std::to_string(c) + " has the wrong line count");
+  }
+  for (int32_t y = 0; y < size; ++y) {
+    // The joined line's pair count comes first: it decides the record's block.
+    uint32_t count = 0;
+    int32_t lastEnd = -1;
+    for (const TileRuns& tile : tiles) {
+      if (tile.lineCount() == 0) continue;
+      const std::span<const RunPair> runs = tile.line(y);
+      if (runs.empty()) continue;
+      count += static_cast<uint32_t>(runs.size()) - (runs.front().start == lastEnd ? 1 : 0);
+      lastEnd = runs.back().end;
+    }
+    uint16_t* record = writer_.reserveRecord(1 + 2 * count, count);
+    if (!record) return fail("run image is full or memory ran out");
+    record[0] = static_cast<uint16_t>(count);
+    // Words of each pair: end, then start. A run starting where the last one
+    // ended (at a tile edge) extends it.
+    uint16_t* out = record + 1;
+    lastEnd = -1;
+    for (const TileRuns& tile : tiles) {
+      if (tile.lineCount() == 0) continue;
+      std::span<const RunPair> runs = tile.line(y);
+      if (runs.empty()) continue;
+      const int32_t end = runs.back().end;
+      if (runs.front().start == lastEnd) {
+        out[-2] = static_cast<uint16_t>(runs.front().end);
+        runs = runs.subspan(1);
+      }
+      std::memcpy(out, runs.data(), runs.size_bytes());
+      out += 2 * runs.size();
+      lastEnd = end;
+    }
+  }
+  return ok();
 }
 
 Status TileJoiner::appendRow(std::span<const HGLOBAL> tiles) {
   if (tiles.size() != static_cast<size_t>(grid_.tilesAcross))
     return fail("row has the wrong tile count");
-  std::vector<TileLineCursor> cursors(tiles.size());
+  loaded_.resize(tiles.size());
   for (size_t c = 0; c < tiles.size(); ++c) {
+    loaded_[c].start(static_cast<int32_t>(c), grid_.tileSize);
     if (tiles[c] == 0) continue;
-    if (auto opened = cursors[c].open(tiles[c], grid_.tileSize); !opened)
-      return fail("tile " + std::to_string(c) + ": " + opened.error().message);
+    if (auto read = loaded_[c].load(tiles[c]); !read)
+      return fail("tile " + std::to_string(c) + ": " + read.error().message);
   }
-  const int32_t size = grid_.tileSize;
-  for (int32_t y = 0; y < size; ++y) {
-    line_.clear();
-    for (size_t c = 0; c < tiles.size(); ++c) {
-      if (tiles[c] == 0) continue;
-      auto pairs = cursors[c].next();
-      if (!pairs) return fail("tile " + std::to_string(c) + ": " + pairs.error().message);
-      const int32_t offset = static_cast<int32_t>(c) * size;
-      int32_t previousEnd = 0;
-      const std::span<const uint16_t> words = *pairs;
-      for (size_t k = 0; k < words.size(); k += 2) {
-        const auto end = static_cast<int16_t>(words[k]);
-        const auto start = static_cast<int16_t>(words[k + 1]);
-        if (start < previousEnd || end < start || end > size)
-          return fail("tile " + std::to_string(c) + ": runs out of order or outside the tile");
-        previousEnd = end;
-        if (start == end) continue;
-        const auto joinedStart = static_cast<int16_t>(start + offset);
-        const auto joinedEnd = static_cast<int16_t>(end + offset);
-        if (!line_.empty() && line_.back().end == joinedStart) line_.back().end = joinedEnd;
-        else line_.push_back({joinedEnd, joinedStart});
-      }
-    }
-    if (!writer_.appendLine(line_, static_cast<uint32_t>(line_.size())))
-      return fail("run image is full or memory ran out");
-  }
-  return ok();
+  return appendRow(std::span<const TileRuns>(loaded_));
 }
 
 UniqueRunImage TileJoiner::finish() { return UniqueRunImage(writer_.finish()); }
+
+Expected<UniqueRunImage> assembleTiledPicture(const TileGrid& grid, const TileDecoding& decode,
+                                              const FileRequest& request) {
+  TileJoiner joiner(grid);
+  std::vector<TileRuns> row(static_cast<size_t>(grid.tilesAcross));
+  for (int32_t r = 0; r < grid.tilesDown; ++r) {
+    for (int32_t c = 0; c < grid.tilesAcross; ++c) {
+      TileRuns& tile = row[static_cast<size_t>(c)];
+      tile.start(c, grid.tileSize);
+      if (auto decoded = decode(r, c, tile); !decoded) return decoded.error();
+    }
+    if (auto joined = joiner.appendRow(std::span<const TileRuns>(row)); !joined)
+      return joined.error();
+    if (!reportProgress(request, static_cast<int32_t>(int64_t{100} * r / grid.tilesDown)))
+      return fail("cancelled");
+  }
+  if (!reportProgress(request, 100)) return fail("cancelled");
+  UniqueRunImage picture = joiner.finish();
+  if (!picture) return fail("memory ran out");
+  return picture;
+}
 
 Expected<UniqueRunImage> assembleTiledPicture(const TileGrid& grid, const TileSource& source,
                                               const FileRequest& request) {
@@ -127,7 +231,8 @@ Expected<UniqueRunImage> assembleTiledPicture(const TileGrid& grid, const TileSo
       row[c] = std::move(*tile);
       handles[c] = row[c].get();
     }
-    if (auto joined = joiner.appendRow(handles); !joined) return joined.error();
+    if (auto joined = joiner.appendRow(std::span<const HGLOBAL>(handles)); !joined)
+      return joined.error();
     for (auto& tile : row) tile.reset();
     if (!reportProgress(request, static_cast<int32_t>(int64_t{100} * r / grid.tilesDown)))
       return fail("cancelled");

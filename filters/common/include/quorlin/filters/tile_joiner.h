@@ -1,5 +1,6 @@
-// Joins square tiles, each a run image of its own, row by row into one run
-// image of the whole picture. Shared by both tiled Group 4 plug-ins.
+// Joins square tiles row by row into one run image of the whole picture. A
+// tile comes either as its decoded lines (the plug-ins' way) or as a run
+// image of its own. Shared by both tiled Group 4 plug-ins.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "quorlin/filters/expected.h"
+#include "quorlin/filters/g4_tile_decoder.h"
 #include "quorlin/filters/plugin_records.h"
 #include "quorlin/filters/run_image.h"
 #include "quorlin/platform/unique_handles.h"
@@ -37,11 +39,56 @@ struct TileGrid {
   int32_t tileCount() const { return tilesAcross * tilesDown; }
 };
 
+// One tile's lines as compact runs, kept for joining: every line's pairs one
+// after another, already placed at the tile's column of the joined line, with
+// touching runs merged, and where each line ends. A tile with no lines is all
+// white. Its storage is kept from one tile to the next.
+class TileRuns final : public G4LineSink {
+ public:
+  // Empties the tile (all white) and places it at `column` of tiles `tileSize` wide.
+  void start(int32_t column, int32_t tileSize);
+
+  // Takes the decoder's next line. Its runs must be ascending and within the
+  // tile; the lines together must fit a run image under the decoder's block
+  // rule, as DecodeG4Tile's image of the tile would. False refuses the line.
+  bool acceptLine(std::span<const RunPair> runs, uint32_t changeEntries) override;
+
+  // Reads the first tileSize records of a tile's run image, which must be
+  // tileSize wide, with runs ascending and within the tile.
+  Status load(HGLOBAL tile);
+
+  int32_t column() const { return column_; }
+  int32_t tileSize() const { return size_; }
+  int32_t lineCount() const { return static_cast<int32_t>(lineEnds_.size()) - 1; }
+  // Line `y` (below lineCount()) in joined positions.
+  std::span<const RunPair> line(int32_t y) const {
+    const uint32_t first = lineEnds_[static_cast<size_t>(y)];
+    return {runs_.data() + first, lineEnds_[static_cast<size_t>(y) + 1] - first};
+  }
+
+ private:
+  bool addLine(std::span<const RunPair> runs);
+
+  int32_t column_ = 0;
+  int32_t size_ = 0;
+  int32_t offset_ = 0;
+  std::vector<RunPair> runs_;  // room; the first lineEnds_.back() pairs are in use
+  std::vector<uint32_t> lineEnds_{0};
+  std::vector<RunPair> scratch_;  // one record of a loaded run image
+  // The words and blocks DecodeG4Tile's run image of the lines so far would take.
+  uint32_t decoderBlockWords_ = 0;
+  uint32_t decoderBlocks_ = 1;
+};
+
 // Joins one row of tiles at a time into the picture's run image, under the
-// joining block rule. The buffer holds the widest line the grid allows.
+// joining block rule, merging runs that touch.
 class TileJoiner {
  public:
   explicit TileJoiner(const TileGrid& grid);
+
+  // `tiles` holds one tile per column, in place there and tileSize wide, each
+  // all white or of exactly tileSize lines; anything else fails the row.
+  Status appendRow(std::span<const TileRuns> tiles);
 
   // `tiles` holds one run image per column, or 0 for an all-white tile. Each
   // must be tileSize wide with at least tileSize records whose runs are
@@ -54,15 +101,24 @@ class TileJoiner {
  private:
   TileGrid grid_;
   RunImageWriter writer_;
-  std::vector<RunPair> line_;
+  std::vector<TileRuns> loaded_;  // run image tiles, read for joining
 };
+
+// Decodes the tile at (row, column) into `tile` through DecodeG4TileLines, or
+// leaves it as it comes, all white.
+using TileDecoding = std::function<Status(int32_t row, int32_t column, TileRuns& tile)>;
+
+// Builds the whole picture: each row's tiles decoded by `decode`, joined,
+// then `progress` with (100 × row) / tilesDown; 100 after the last row. A
+// progress report that returns false cancels.
+Expected<UniqueRunImage> assembleTiledPicture(const TileGrid& grid, const TileDecoding& decode,
+                                              const FileRequest& request);
 
 // Makes the tile at (row, column): a run image, or 0 for an all-white tile.
 using TileSource = std::function<Expected<UniqueRunImage>(int32_t row, int32_t column)>;
 
-// Builds the whole picture: each row's tiles from `source`, joined, freed,
-// then `progress` with (100 × row) / tilesDown; 100 after the last row. A
-// progress report that returns false cancels.
+// The same, with each tile made as a run image by `source`; a row's images
+// are freed once joined.
 Expected<UniqueRunImage> assembleTiledPicture(const TileGrid& grid, const TileSource& source,
                                               const FileRequest& request);
 
