@@ -1,8 +1,10 @@
 #include "engine.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "quorlin/engine/engine_api.h"
+#include "quorlin/platform/registry.h"
 
 namespace quorlin::engine {
 namespace {
@@ -16,6 +18,14 @@ int32_t WINAPI pluginProgress(int32_t percent) {
 
 FileRequest& asRequest(DocumentRecord& record) {
   return *reinterpret_cast<FileRequest*>(&record);
+}
+
+std::atomic<bool> internetRequested{false};
+
+HKEY ownHandleOf(HKEY key) {
+  HKEY own = 0;
+  if (key == 0 || RegOpenKeyExA(key, nullptr, 0, KEY_ALL_ACCESS, &own) != ERROR_SUCCESS) return 0;
+  return own;
 }
 
 std::unique_ptr<Engine>& engineSlot() {
@@ -34,14 +44,24 @@ void startEngine(const std::string& folder, HKEY settings) {
 
 void stopEngine() { engineSlot().reset(); }
 
+void requestInternet() {
+  internetRequested = true;
+  if (Engine* engine = currentEngine()) engine->enableInternet();
+}
+
+Engine::KeyCloser::~KeyCloser() {
+  if (key) RegCloseKey(key);
+}
+
 Engine::Engine(const std::string& folder, HKEY settings)
-    : settings_(settings),
-      filters_(FilterSet::load(folder, settings)),
-      progressHandle_(QuorlinRegisterPointer(reinterpret_cast<void*>(&pluginProgress))) {}
+    : settings_{ownHandleOf(settings)},
+      filters_(FilterSet::load(folder, settings_.key)),
+      progressHandle_(QuorlinRegisterPointer(reinterpret_cast<void*>(&pluginProgress))),
+      internetEnabled_(internetRequested) {}
 
 Engine::~Engine() {
   documents_.clear();
-  filters_.saveSettings(settings_);
+  filters_.saveSettings(settings_.key);
 }
 
 bool Engine::forwardProgress(int32_t percent) {

@@ -55,7 +55,12 @@ class Engine {
  private:
   bool makeDocumentPage(DocumentRecord& record, Document& doc, int32_t page);
 
-  HKEY settings_;
+  // The engine's own handle to the caller's settings key: the caller may close
+  // its handle before it stops the engine, and the settings are saved at stop.
+  struct KeyCloser {
+    HKEY key = 0;
+    ~KeyCloser();
+  } settings_;
   FilterSet filters_;
   std::map<const DocumentRecord*, std::unique_ptr<Document>> documents_;
   UniquePointerHandle progressHandle_;
@@ -69,5 +74,7 @@ class Engine {
 Engine* currentEngine();
 void startEngine(const std::string& folder, HKEY settings);
 void stopEngine();
+// Internet access asked for with no engine running holds for the next one.
+void requestInternet();
 
 }  // namespace quorlin::engine

@@ -134,7 +134,7 @@ HPALETTE WINAPI GetDocumentPalette(DocumentRecord* record, int32_t) {
 }
 
 int32_t WINAPI EnableInternet() {
-  if (Engine* engine = currentEngine()) engine->enableInternet();
+  requestInternet();
   return 1;
 }
 

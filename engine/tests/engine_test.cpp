@@ -111,6 +111,35 @@ TEST_F(EngineTest, PrioritiesAndExclusionsPersistUnderTheSettingsKey) {
   RegDeleteKeyA(settings_, "CVF32TSB");
 }
 
+TEST_F(EngineTest, SettingsAreSavedEvenWhenTheCallerClosedItsKeyFirst) {
+  // The control closes its settings key before it stops the engine.
+  stopEngine();
+  HKEY callers = 0;
+  RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\QuorlinEngineTest", 0, KEY_ALL_ACCESS, &callers);
+  startEngine(quorlin::testing::testPluginDir(), callers);
+  RegCloseKey(callers);
+  engine().filters().descriptors()[indexOf("Test Filter")].priority = 3;
+  stopEngine();
+  HKEY filterKey = 0;
+  ASSERT_EQ(RegOpenKeyExA(settings_, "CVF32TST", 0, KEY_READ, &filterKey), ERROR_SUCCESS);
+  int32_t priority = 0;
+  DWORD size = sizeof priority;
+  EXPECT_EQ(RegQueryValueExA(filterKey, "Priority", nullptr, nullptr, reinterpret_cast<BYTE*>(&priority), &size),
+            ERROR_SUCCESS);
+  EXPECT_EQ(priority, 3);
+  RegCloseKey(filterKey);
+  RegDeleteKeyA(settings_, "CVF32TST");
+  RegDeleteKeyA(settings_, "CVF32TSB");
+  startEngine(quorlin::testing::testPluginDir(), settings_);
+}
+
+TEST_F(EngineTest, InternetAskedForBeforeAStartHoldsForTheEngine) {
+  stopEngine();
+  requestInternet();
+  startEngine(quorlin::testing::testPluginDir(), settings_);
+  EXPECT_TRUE(engine().internetEnabled());
+}
+
 TEST_F(EngineTest, LoadForwardsProgressAndCloseFreesEverything) {
   const size_t blocks = QuorlinLiveGlobalBlocks();
   DocumentRecord record = recordFor("100x700.tst");
