@@ -62,7 +62,10 @@ COleControl::COleControl(const com::TypeLibCoClass& coclass)
                     nullptr});
 }
 
-COleControl::~COleControl() { eventPoint_->disconnect(); }
+COleControl::~COleControl() {
+  if (window_) platform::setMessageHandler(window_, nullptr);
+  eventPoint_->disconnect();
+}
 
 // ---- IUnknown ----
 
@@ -238,7 +241,9 @@ HRESULT COleControl::SetSite(IControlSite* site) {
 
 HRESULT COleControl::AttachWindow(HWND window) {
   if (window != 0 && !IsWindow(window)) return E_INVALIDARG;
+  if (window_) platform::setMessageHandler(window_, nullptr);
   window_ = window;
+  if (window_) platform::setMessageHandler(window_, &messageRoute_);
   return S_OK;
 }
 
@@ -270,8 +275,36 @@ void COleControl::OnPaint(HDC dc) {
   GetClientRect(window_, &bounds);
   RECT invalid = bounds;
   GetUpdateRect(window_, &invalid, FALSE);
-  OnDraw(dc, bounds, invalid);
   ValidateRect(window_, nullptr);
+  OnDraw(dc, bounds, invalid);
+}
+
+namespace {
+
+// BeginPaint and EndPaint around one paint of a window.
+class PaintScope {
+ public:
+  explicit PaintScope(HWND window) : window_(window) { BeginPaint(window_, &paint_); }
+  ~PaintScope() { EndPaint(window_, &paint_); }
+  PaintScope(const PaintScope&) = delete;
+  PaintScope& operator=(const PaintScope&) = delete;
+  const PAINTSTRUCT& paint() const { return paint_; }
+
+ private:
+  HWND window_;
+  PAINTSTRUCT paint_{};
+};
+
+}  // namespace
+
+LRESULT COleControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_PAINT || !window_) return DefWindowProcA(window_, message, wParam, lParam);
+  const PaintScope scope(window_);
+  if (!scope.paint().hdc) return 0;
+  RECT bounds{};
+  GetClientRect(window_, &bounds);
+  OnDraw(scope.paint().hdc, bounds, scope.paint().rcPaint);
+  return 0;
 }
 
 void COleControl::OnDraw(HDC dc, const RECT& bounds, const RECT&) {

@@ -1,6 +1,7 @@
 // Window handles over backends, and the headless backend.
 #include <algorithm>
 
+#include "../gdi/surface_dc.h"
 #include "../kernel/handle_table.h"
 #include "quorlin/platform/kernel.h"
 #include "quorlin/platform/user.h"
@@ -14,6 +15,7 @@ class WindowObject final : public HandleObject {
   explicit WindowObject(std::shared_ptr<Window> backend) : window(std::move(backend)) {}
   HandleKind kind() const noexcept override { return kKind; }
   const std::shared_ptr<Window> window;
+  MessageHandler* handler = nullptr;
 };
 
 RECT clipped(const RECT& area, const RECT& client) {
@@ -31,6 +33,29 @@ bool covers(const RECT& outer, const RECT& inner) {
 }  // namespace
 
 Window::~Window() = default;
+
+HeadlessWindow::HeadlessWindow(int width, int height)
+    : width_(width), height_(height), pixels_(static_cast<size_t>(width) * static_cast<size_t>(height)) {}
+
+WindowSurface HeadlessWindow::surface() {
+  return WindowSurface{pixels_.data(), width_, height_, static_cast<ptrdiff_t>(width_) * 4};
+}
+
+ScrollBarState HeadlessWindow::scrollBar(int bar) const {
+  return bar == SB_VERT ? vertical_ : horizontal_;
+}
+
+void HeadlessWindow::setScrollBar(int bar, const ScrollBarState& state, bool redraw) {
+  ScrollBarState& target = bar == SB_VERT ? vertical_ : horizontal_;
+  const int redraws = target.redraws + (redraw ? 1 : 0);
+  target = state;
+  target.redraws = redraws;
+}
+
+uint32_t HeadlessWindow::pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width_ || y >= height_) return 0;
+  return pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] & 0xFFFFFF;
+}
 
 void HeadlessWindow::invalidate(const RECT* area, bool erase) {
   const RECT client = clientRect();
@@ -56,6 +81,7 @@ void HeadlessWindow::validate(const RECT* area) {
 void HeadlessWindow::resize(int width, int height) {
   width_ = width;
   height_ = height;
+  pixels_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
   update_ = UpdateRegion{};
   invalidate(nullptr, true);
 }
@@ -73,6 +99,13 @@ std::shared_ptr<Window> findWindow(HWND handle) {
   return object->window;
 }
 
+bool setMessageHandler(HWND handle, MessageHandler* handler) {
+  auto object = HandleTable::instance().find<WindowObject>(handle);
+  if (!object) return false;
+  object->handler = handler;
+  return true;
+}
+
 }  // namespace quorlin::platform
 
 using namespace quorlin::platform;
@@ -83,6 +116,28 @@ std::shared_ptr<Window> windowOrError(HWND handle) {
   auto window = findWindow(handle);
   if (!window) SetLastError(ERROR_INVALID_HANDLE);
   return window;
+}
+
+HDC surfaceDC(Window& window) {
+  const WindowSurface surface = window.surface();
+  if (!surface.pixels || surface.width <= 0 || surface.height <= 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return createSurfaceDC(surface.pixels, surface.width, surface.height, surface.strideBytes);
+}
+
+void fillWithWindowColour(HDC dc, const RECT& area) {
+  const HBRUSH brush = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+  FillRect(dc, &area, brush);
+  DeleteObject(brush);
+}
+
+bool isScrollBar(int bar) { return bar == SB_HORZ || bar == SB_VERT; }
+
+// A hidden bar (no room) holds its minimum.
+int clampedPosition(const ScrollBarState& state, int position) {
+  return std::clamp(position, state.minimum, std::max(state.minimum, state.maximum));
 }
 
 }  // namespace
@@ -135,6 +190,96 @@ BOOL WINAPI GetUpdateRect(HWND handle, RECT* rect, BOOL) {
   const UpdateRegion update = window->updateRegion();
   if (rect) *rect = update.pending ? update.bounds : RECT{};
   return update.pending ? TRUE : FALSE;
+}
+
+LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto object = HandleTable::instance().find<WindowObject>(handle);
+  if (!object) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  try {
+    if (object->handler) return object->handler->windowProc(handle, message, wParam, lParam);
+    return DefWindowProcA(handle, message, wParam, lParam);
+  } catch (...) {
+    return 0;
+  }
+}
+
+LRESULT WINAPI DefWindowProcA(HWND handle, UINT message, WPARAM, LPARAM) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint{};
+    if (BeginPaint(handle, &paint)) EndPaint(handle, &paint);
+  }
+  return 0;
+}
+
+BOOL WINAPI UpdateWindow(HWND handle) {
+  auto window = windowOrError(handle);
+  if (!window) return FALSE;
+  if (window->updateRegion().pending) SendMessageA(handle, WM_PAINT, 0, 0);
+  return TRUE;
+}
+
+HDC WINAPI BeginPaint(HWND handle, PAINTSTRUCT* paint) {
+  auto window = windowOrError(handle);
+  if (!window || !paint) return 0;
+  const UpdateRegion update = window->updateRegion();
+  window->validate(nullptr);
+  *paint = PAINTSTRUCT{};
+  paint->rcPaint = update.pending ? update.bounds : RECT{};
+  paint->hdc = surfaceDC(*window);
+  if (paint->hdc && update.pending && update.erase) fillWithWindowColour(paint->hdc, paint->rcPaint);
+  return paint->hdc;
+}
+
+BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* paint) {
+  if (!paint || !paint->hdc) return FALSE;
+  return DeleteDC(paint->hdc);
+}
+
+HDC WINAPI GetDC(HWND handle) {
+  auto window = windowOrError(handle);
+  return window ? surfaceDC(*window) : 0;
+}
+
+int WINAPI ReleaseDC(HWND, HDC dc) { return DeleteDC(dc) ? 1 : 0; }
+
+BOOL WINAPI SetScrollRange(HWND handle, int bar, int minimum, int maximum, BOOL redraw) {
+  auto window = windowOrError(handle);
+  if (!window || !isScrollBar(bar)) return FALSE;
+  ScrollBarState state = window->scrollBar(bar);
+  state.minimum = minimum;
+  state.maximum = maximum;
+  state.visible = maximum > minimum;
+  state.position = clampedPosition(state, state.position);
+  window->setScrollBar(bar, state, redraw != FALSE);
+  return TRUE;
+}
+
+BOOL WINAPI GetScrollRange(HWND handle, int bar, int* minimum, int* maximum) {
+  auto window = windowOrError(handle);
+  if (!window || !isScrollBar(bar) || !minimum || !maximum) return FALSE;
+  const ScrollBarState state = window->scrollBar(bar);
+  *minimum = state.minimum;
+  *maximum = state.maximum;
+  return TRUE;
+}
+
+int WINAPI SetScrollPos(HWND handle, int bar, int position, BOOL redraw) {
+  auto window = windowOrError(handle);
+  if (!window || !isScrollBar(bar)) return 0;
+  ScrollBarState state = window->scrollBar(bar);
+  const int previous = state.position;
+  state.position = clampedPosition(state, position);
+  window->setScrollBar(bar, state, redraw != FALSE);
+  return previous;
+}
+
+int WINAPI GetScrollPos(HWND handle, int bar) {
+  auto window = windowOrError(handle);
+  if (!window || !isScrollBar(bar)) return 0;
+  return window->scrollBar(bar).position;
 }
 
 }  // extern "C"

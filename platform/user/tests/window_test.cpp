@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <vector>
+
 #include "quorlin/platform/user.h"
 
 namespace {
@@ -54,5 +57,121 @@ TEST(HeadlessWindow, RefusesBadSizesAndStaleHandles) {
   EXPECT_FALSE(InvalidateRect(window, nullptr, TRUE));
   EXPECT_FALSE(DestroyWindow(window));
 }
+
+
+namespace paint_and_messages {
+
+using quorlin::platform::HeadlessWindow;
+
+std::shared_ptr<HeadlessWindow> headless(HWND window) {
+  return std::dynamic_pointer_cast<HeadlessWindow>(quorlin::platform::findWindow(window));
+}
+
+// Records each message; paints a red square at the pointer of WM_PAINT.
+class Recorder final : public quorlin::platform::MessageHandler {
+ public:
+  LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override {
+    seen.push_back({message, wParam, GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+    if (message != WM_PAINT) return 7;
+    PAINTSTRUCT paint{};
+    const HDC dc = BeginPaint(window, &paint);
+    painted = paint.rcPaint;
+    const HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    const RECT square{2, 2, 4, 4};
+    FillRect(dc, &square, red);
+    DeleteObject(red);
+    EndPaint(window, &paint);
+    return 0;
+  }
+  struct Seen {
+    UINT message;
+    WPARAM wParam;
+    int x;
+    int y;
+  };
+  std::vector<Seen> seen;
+  RECT painted{};
+};
+
+TEST(HeadlessWindow, DeliversMessagesAndRunsThePendingPaintOverItsSurface) {
+  WindowHandle window(QuorlinCreateHeadlessWindow(8, 6));
+  Recorder recorder;
+  ASSERT_TRUE(quorlin::platform::setMessageHandler(window.handle, &recorder));
+  EXPECT_TRUE(UpdateWindow(window.handle));
+  EXPECT_TRUE(recorder.seen.empty()) << "nothing to paint";
+
+  EXPECT_EQ(SendMessageA(window.handle, WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, MAKELPARAM(-3, 5)), 7);
+  ASSERT_EQ(recorder.seen.size(), 1u);
+  EXPECT_EQ(recorder.seen[0].wParam, MK_LBUTTON | MK_SHIFT);
+  EXPECT_EQ(recorder.seen[0].x, -3) << "coordinates are signed";
+  EXPECT_EQ(recorder.seen[0].y, 5);
+
+  const RECT area{1, 1, 5, 5};
+  InvalidateRect(window.handle, &area, TRUE);
+  ASSERT_TRUE(UpdateWindow(window.handle));
+  ASSERT_EQ(recorder.seen.size(), 2u);
+  EXPECT_EQ(recorder.seen[1].message, WM_PAINT);
+  EXPECT_EQ(recorder.painted.left, 1);
+  EXPECT_EQ(recorder.painted.bottom, 5);
+  EXPECT_FALSE(GetUpdateRect(window.handle, nullptr, FALSE)) << "the paint validated";
+  auto surface = headless(window.handle);
+  const uint32_t windowColour = 0xFFFFFF & ((GetSysColor(COLOR_WINDOW) & 0xFF) << 16 |
+                                            (GetSysColor(COLOR_WINDOW) & 0xFF00) |
+                                            (GetSysColor(COLOR_WINDOW) >> 16 & 0xFF));
+  EXPECT_EQ(surface->pixel(2, 2), 0xFF0000u) << "drawn";
+  EXPECT_EQ(surface->pixel(1, 1), windowColour) << "erased";
+  EXPECT_EQ(surface->pixel(0, 0), 0u) << "outside the update region: untouched";
+
+  // Without a handler the default handling validates.
+  quorlin::platform::setMessageHandler(window.handle, nullptr);
+  InvalidateRect(window.handle, nullptr, FALSE);
+  UpdateWindow(window.handle);
+  EXPECT_FALSE(GetUpdateRect(window.handle, nullptr, FALSE));
+  EXPECT_EQ(recorder.seen.size(), 2u);
+}
+
+TEST(HeadlessWindow, AWindowDeviceContextDrawsOnTheSurface) {
+  WindowHandle window(QuorlinCreateHeadlessWindow(4, 3));
+  const HDC dc = GetDC(window.handle);
+  ASSERT_NE(dc, 0u);
+  SetPixel(dc, 3, 2, RGB(1, 2, 3));
+  EXPECT_EQ(ReleaseDC(window.handle, dc), 1);
+  EXPECT_EQ(headless(window.handle)->pixel(3, 2), 0x010203u);
+  EXPECT_EQ(GetDC(0), 0u);
+}
+
+TEST(HeadlessWindow, ScrollBarsKeepTheirPositionInRangeAndHideWithoutRoom) {
+  WindowHandle window(QuorlinCreateHeadlessWindow(10, 10));
+  struct Case {
+    int bar;
+    int minimum;
+    int maximum;
+    int position;
+    int expectedPosition;
+    bool visible;
+  };
+  const Case cases[] = {
+      {SB_HORZ, 0, 2700, 300, 300, true},  {SB_HORZ, 0, 2700, 5000, 2700, true},
+      {SB_VERT, 0, 100, -4, 0, true},      {SB_VERT, 0, 0, 50, 0, false},
+      {SB_HORZ, 0, -200, 30, 0, false},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(SetScrollRange(window.handle, c.bar, c.minimum, c.maximum, FALSE));
+    SetScrollPos(window.handle, c.bar, c.position, TRUE);
+    EXPECT_EQ(GetScrollPos(window.handle, c.bar), c.expectedPosition) << c.maximum << " " << c.position;
+    EXPECT_EQ(headless(window.handle)->scrollBar(c.bar).visible, c.visible) << c.maximum;
+    int low = 1, high = 1;
+    ASSERT_TRUE(GetScrollRange(window.handle, c.bar, &low, &high));
+    EXPECT_EQ(high, c.maximum);
+  }
+  const int before = headless(window.handle)->scrollBar(SB_VERT).redraws;
+  SetScrollRange(window.handle, SB_VERT, 0, 10, FALSE);
+  EXPECT_EQ(headless(window.handle)->scrollBar(SB_VERT).redraws, before);
+  SetScrollRange(window.handle, SB_VERT, 0, 10, TRUE);
+  EXPECT_EQ(headless(window.handle)->scrollBar(SB_VERT).redraws, before + 1);
+  EXPECT_FALSE(SetScrollRange(window.handle, 5, 0, 10, TRUE)) << "no such bar";
+}
+
+}  // namespace paint_and_messages
 
 }  // namespace

@@ -233,9 +233,14 @@ class QUORLIN_EXPORT COleControl : public IDispatch,
   HRESULT SetExtent(const SIZE* himetric) override;
   HRESULT GetExtent(SIZE* himetric) override;
 
-  // The window layer's paint: OnDraw over the client rectangle, then the
-  // window is validated.
+  // A paint into `dc`: the window is validated, then OnDraw runs over the
+  // client rectangle, so that what OnDraw invalidates waits for the next paint.
   void OnPaint(HDC dc);
+  // The attached window's messages arrive here. WM_PAINT paints the window's
+  // surface through OnDraw; every other message gets the default handling.
+  // A control overrides it for the messages it handles and passes each one on
+  // to this after its own work.
+  virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
 
   bool IsModified() const { return modified_; }
   OLE_COLOR GetBackColor() const { return backColor_; }
@@ -287,7 +292,20 @@ class QUORLIN_EXPORT COleControl : public IDispatch,
   HRESULT loadWith(CPropExchange& px);
   bool ambientColor(DISPID id, OLE_COLOR& colour) const;
 
+  // Hands the window's messages to WindowProc while a window is attached.
+  class MessageRoute final : public platform::MessageHandler {
+   public:
+    explicit MessageRoute(COleControl& control) : control_(control) {}
+    LRESULT windowProc(HWND, UINT message, WPARAM wParam, LPARAM lParam) override {
+      return control_.WindowProc(message, wParam, lParam);
+    }
+
+   private:
+    COleControl& control_;
+  };
+
   ULONG references_ = 1;
+  MessageRoute messageRoute_{*this};
   const com::TypeLibCoClass& coclass_;
   std::vector<DispatchEntry> dispatchMap_;
   com::ComPtr<com::ConnectionPoint> eventPoint_;

@@ -1,14 +1,79 @@
 // The runtime's user-interface layer: windows as 32-bit handles over a
-// backend interface, client rectangles, invalidation, and system colours.
-// The headless backend is an in-memory window that tests and command-line
-// hosts drive by code; other backends implement quorlin::platform::Window.
+// backend interface, client rectangles, invalidation, paints over the
+// window's own 32-bit surface, scroll bars, messages delivered to the
+// window's handler, and system colours. The headless backend is an in-memory
+// window that tests and command-line hosts drive by code; other backends
+// implement quorlin::platform::Window.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <vector>
 
 #include "quorlin/platform/gdi.h"
 
 using HWND = HANDLE;
+using WPARAM = uintptr_t;
+using LPARAM = intptr_t;
+using LRESULT = intptr_t;
+
+// ---- messages the runtime delivers ----
+constexpr UINT WM_PAINT = 0x000F;
+constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_VSCROLL = 0x0115;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
+constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_RBUTTONUP = 0x0205;
+constexpr UINT WM_MBUTTONDOWN = 0x0207;
+constexpr UINT WM_MBUTTONUP = 0x0208;
+
+// Key-state bits of the mouse messages' WPARAM.
+constexpr WPARAM MK_LBUTTON = 0x0001;
+constexpr WPARAM MK_RBUTTON = 0x0002;
+constexpr WPARAM MK_SHIFT = 0x0004;
+constexpr WPARAM MK_CONTROL = 0x0008;
+constexpr WPARAM MK_MBUTTON = 0x0010;
+
+// Scroll bars and the codes of WM_HSCROLL and WM_VSCROLL (low word of WPARAM;
+// the high word is the thumb position for SB_THUMBPOSITION and SB_THUMBTRACK).
+constexpr int SB_HORZ = 0;
+constexpr int SB_VERT = 1;
+constexpr int SB_LINEUP = 0;
+constexpr int SB_LINELEFT = 0;
+constexpr int SB_LINEDOWN = 1;
+constexpr int SB_LINERIGHT = 1;
+constexpr int SB_PAGEUP = 2;
+constexpr int SB_PAGELEFT = 2;
+constexpr int SB_PAGEDOWN = 3;
+constexpr int SB_PAGERIGHT = 3;
+constexpr int SB_THUMBPOSITION = 4;
+constexpr int SB_THUMBTRACK = 5;
+constexpr int SB_TOP = 6;
+constexpr int SB_LEFT = 6;
+constexpr int SB_BOTTOM = 7;
+constexpr int SB_RIGHT = 7;
+constexpr int SB_ENDSCROLL = 8;
+
+constexpr WORD LOWORD(uintptr_t value) { return static_cast<WORD>(value & 0xFFFF); }
+constexpr WORD HIWORD(uintptr_t value) { return static_cast<WORD>((value >> 16) & 0xFFFF); }
+constexpr WPARAM MAKEWPARAM(WORD low, WORD high) {
+  return static_cast<WPARAM>(low) | (static_cast<WPARAM>(high) << 16);
+}
+// Client coordinates travel as two signed 16-bit halves.
+constexpr LPARAM MAKELPARAM(int x, int y) {
+  return static_cast<LPARAM>(static_cast<uint32_t>(static_cast<WORD>(x)) |
+                             (static_cast<uint32_t>(static_cast<WORD>(y)) << 16));
+}
+constexpr int GET_X_LPARAM(LPARAM value) { return static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(value))); }
+constexpr int GET_Y_LPARAM(LPARAM value) { return static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(value))); }
+
+struct PAINTSTRUCT {
+  HDC hdc;
+  BOOL fErase;  // FALSE once BeginPaint erased the background
+  RECT rcPaint;
+};
 
 // System colour indexes of GetSysColor.
 constexpr int COLOR_SCROLLBAR = 0;
@@ -62,12 +127,58 @@ QUORLIN_EXPORT BOOL WINAPI InvalidateRect(HWND window, const RECT* rect, BOOL er
 // it covers the region's bounds.
 QUORLIN_EXPORT BOOL WINAPI ValidateRect(HWND window, const RECT* rect);
 // Nonzero when the update region is not empty; `rect` (may be null) gets its
-// bounds. `erase` is accepted and ignored: nothing paints here.
+// bounds. `erase` is accepted and ignored.
 QUORLIN_EXPORT BOOL WINAPI GetUpdateRect(HWND window, RECT* rect, BOOL erase);
+
+// Delivers a message to the window's handler (quorlin::platform::
+// setMessageHandler) and returns its answer; DefWindowProcA without one.
+// 0 for a stale window.
+QUORLIN_EXPORT LRESULT WINAPI SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The default handling: WM_PAINT validates through BeginPaint and EndPaint;
+// every other message answers 0.
+QUORLIN_EXPORT LRESULT WINAPI DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Runs the pending paint: sends WM_PAINT when the update region is not empty.
+QUORLIN_EXPORT BOOL WINAPI UpdateWindow(HWND window);
+
+// A device context over the window's surface, for the paint of WM_PAINT.
+// Takes the update region (rcPaint: its bounds) and validates the window;
+// when the region asked for erasing, fills it with COLOR_WINDOW first. No
+// clipping to the region: the whole surface is drawable. 0 on failure.
+QUORLIN_EXPORT HDC WINAPI BeginPaint(HWND window, PAINTSTRUCT* paint);
+QUORLIN_EXPORT BOOL WINAPI EndPaint(HWND window, const PAINTSTRUCT* paint);
+// A device context over the window's surface for drawing outside a paint;
+// give it back with ReleaseDC. The surface must keep its size meanwhile.
+QUORLIN_EXPORT HDC WINAPI GetDC(HWND window);
+QUORLIN_EXPORT int WINAPI ReleaseDC(HWND window, HDC dc);
+
+// Scroll bars (SB_HORZ, SB_VERT). A range whose maximum is not above its
+// minimum hides the bar; the position is kept inside a shown bar's range.
+// `redraw` asks the backend to show the change now.
+QUORLIN_EXPORT BOOL WINAPI SetScrollRange(HWND window, int bar, int minimum, int maximum, BOOL redraw);
+QUORLIN_EXPORT BOOL WINAPI GetScrollRange(HWND window, int bar, int* minimum, int* maximum);
+// Returns the previous position, 0 on failure.
+QUORLIN_EXPORT int WINAPI SetScrollPos(HWND window, int bar, int position, BOOL redraw);
+QUORLIN_EXPORT int WINAPI GetScrollPos(HWND window, int bar);
 
 }  // extern "C"
 
 namespace quorlin::platform {
+
+// A window's pixels: B, G, R, X bytes, rows top-down, `strideBytes` apart.
+struct WindowSurface {
+  void* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  ptrdiff_t strideBytes = 0;
+};
+
+struct ScrollBarState {
+  int minimum = 0;
+  int maximum = 0;
+  int position = 0;
+  bool visible = false;
+  int redraws = 0;  // how often the backend was asked to show a change
+};
 
 struct UpdateRegion {
   bool pending = false;
@@ -83,28 +194,54 @@ class QUORLIN_EXPORT Window {
   virtual void invalidate(const RECT* area, bool erase) = 0;
   virtual void validate(const RECT* area) = 0;
   virtual UpdateRegion updateRegion() const = 0;
+  // Valid until the next resize.
+  virtual WindowSurface surface() = 0;
+  virtual ScrollBarState scrollBar(int bar) const = 0;
+  virtual void setScrollBar(int bar, const ScrollBarState& state, bool redraw) = 0;
+};
+
+// What a window delivers its messages to (a control, through its framework).
+class QUORLIN_EXPORT MessageHandler {
+ public:
+  virtual LRESULT windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = 0;
+
+ protected:
+  ~MessageHandler() = default;
 };
 
 // The in-memory backend.
 class QUORLIN_EXPORT HeadlessWindow final : public Window {
  public:
-  HeadlessWindow(int width, int height) : width_(width), height_(height) {}
+  // The surface starts black.
+  HeadlessWindow(int width, int height);
   RECT clientRect() const override { return RECT{0, 0, width_, height_}; }
   void invalidate(const RECT* area, bool erase) override;
   void validate(const RECT* area) override;
   UpdateRegion updateRegion() const override { return update_; }
-  // A new client size invalidates the whole window, as a resize does.
+  WindowSurface surface() override;
+  ScrollBarState scrollBar(int bar) const override;
+  void setScrollBar(int bar, const ScrollBarState& state, bool redraw) override;
+  // A new client size gives a new surface and invalidates the whole window,
+  // as a resize does. No device context of the window may be live.
   void resize(int width, int height);
+  // The pixel at client (x, y) as 0x00RRGGBB; 0 outside the surface.
+  uint32_t pixel(int x, int y) const;
 
  private:
   int width_;
   int height_;
+  std::vector<uint32_t> pixels_;
   UpdateRegion update_;
+  ScrollBarState horizontal_;
+  ScrollBarState vertical_;
 };
 
 // Puts a backend's window in the handle table; 0 when the table is full.
 QUORLIN_EXPORT HWND registerWindow(std::shared_ptr<Window> window);
 // The window behind a live handle, else null.
 QUORLIN_EXPORT std::shared_ptr<Window> findWindow(HWND handle);
+// The handler that gets the window's messages; null detaches it. The handler
+// must detach itself before it goes away. False for a stale window.
+QUORLIN_EXPORT bool setMessageHandler(HWND handle, MessageHandler* handler);
 
 }  // namespace quorlin::platform
