@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "quorlin/platform/user.h"
+
 namespace quorlin {
 namespace {
 
@@ -13,6 +15,8 @@ constexpr double kDrawingLower = 1.0 / 65535.0;
 constexpr double kMaxRectangleZoom = 8.0;
 constexpr double kZoomInFactor = 1.5;
 constexpr double kZoomOutFactor = 0.6666666666666666;
+constexpr int64_t kLinesPerPage = 100;
+constexpr int64_t kPagesPerScaledPage = 10;
 
 bool isDrawing(const ViewState& view) {
   return view.kind == KIND_DRAWING || view.kind == KIND_DRAWING_EX;
@@ -21,6 +25,12 @@ bool isDrawing(const ViewState& view) {
 double ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
 
 int64_t truncated(double value) { return static_cast<int64_t>(std::trunc(value)); }
+
+int32_t clampedToInt32(double value) {
+  if (!(value == value)) return 0;
+  return static_cast<int32_t>(std::clamp(std::trunc(value), static_cast<double>(INT32_MIN),
+                                         static_cast<double>(INT32_MAX)));
+}
 
 }  // namespace
 
@@ -116,6 +126,35 @@ bool zoomToRectangle(ViewState& view, ViewRect r, const ViewRect& bounds) {
 void panByDrag(ViewState& view, int32_t startX, int32_t startY, int32_t endX, int32_t endY) {
   view.originX += (static_cast<double>(startX) - endX) / view.zoom;
   view.originY += (static_cast<double>(startY) - endY) / view.zoom;
+}
+
+ScrollBarLayout scrollBarLayout(const ViewState& view, int32_t clientRight, int32_t clientBottom) {
+  return {clampedToInt32(view.pageWidth * view.zoom - clientRight),
+          clampedToInt32(view.pageHeight * view.zoom - clientBottom),
+          clampedToInt32(view.originX * view.zoom), clampedToInt32(view.originY * view.zoom)};
+}
+
+std::optional<int32_t> scrolledPosition(const ScrollRequest& request) {
+  const int64_t line = request.full / kLinesPerPage;
+  const int64_t page = request.full / kPagesPerScaledPage;
+  int64_t position = request.current;
+  switch (request.code) {
+    case SB_THUMBTRACK: return std::nullopt;
+    case SB_THUMBPOSITION:
+      if (request.thumb == request.lastSet) return std::nullopt;
+      position = request.thumb;
+      break;
+    case SB_LINELEFT:
+    case SB_LEFT: position -= line; break;
+    case SB_LINERIGHT:
+    case SB_RIGHT: position += line; break;
+    case SB_PAGELEFT: position -= page; break;
+    case SB_PAGERIGHT: position += page; break;
+    default: break;
+  }
+  position = std::max<int64_t>(position, 0);
+  if (request.full >= request.window) position = std::min<int64_t>(position, request.full - request.window);
+  return static_cast<int32_t>(std::min<int64_t>(position, INT32_MAX));
 }
 
 }  // namespace quorlin

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "quorlin/platform/user.h"
+
 namespace {
 
 using namespace quorlin;
@@ -91,6 +93,45 @@ TEST(ViewGeometry, ZoomWindowAndPan) {
   panByDrag(pan, 100, 100, 40, 160);  // dragged left and down
   EXPECT_EQ(pan.originX, 120);
   EXPECT_EQ(pan.originY, -120);
+}
+
+
+TEST(ViewGeometry, ScrollSteps) {
+  // A page scaled to 3000 pixels in a 400-pixel window: a line is 30, a page 300.
+  struct Case {
+    const char* what;
+    int code;
+    int32_t thumb;
+    int32_t current;
+    std::optional<int32_t> position;
+  };
+  const Case cases[] = {
+      {"line on", SB_LINERIGHT, 0, 1000, 1030},
+      {"line back", SB_LINELEFT, 0, 1000, 970},
+      {"page on", SB_PAGERIGHT, 0, 1000, 1300},
+      {"page back", SB_PAGELEFT, 0, 1000, 700},
+      {"the right edge code moves a line", SB_RIGHT, 0, 1000, 1030},
+      {"the left edge code moves a line", SB_LEFT, 0, 1000, 970},
+      {"kept at 0", SB_PAGELEFT, 0, 100, 0},
+      {"kept at full - window", SB_PAGERIGHT, 0, 2500, 2600},
+      {"thumb released elsewhere", SB_THUMBPOSITION, 1234, 1000, 1234},
+      {"thumb released where last set", SB_THUMBPOSITION, 500, 1000, std::nullopt},
+      {"thumb tracking", SB_THUMBTRACK, 1234, 1000, std::nullopt},
+      {"end of scrolling keeps the position", SB_ENDSCROLL, 0, 1000, 1000},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(scrolledPosition({c.code, c.thumb, c.current, 500, 3000, 400}), c.position) << c.what;
+  // A page narrower than the window is only kept from going below 0.
+  EXPECT_EQ(scrolledPosition({SB_LINERIGHT, 0, 0, -1, 300, 400}), 3);
+
+  ViewState v = pageOf(2000, 1000, 1.5);
+  v.originX = 100;
+  v.originY = 20.9;
+  const ScrollBarLayout bars = scrollBarLayout(v, 400, 1600);
+  EXPECT_EQ(bars.horizontalEnd, 2600);
+  EXPECT_EQ(bars.verticalEnd, -100) << "no room";
+  EXPECT_EQ(bars.horizontalPosition, 150);
+  EXPECT_EQ(bars.verticalPosition, 31);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "quorlin/control/records.h"
 
@@ -65,5 +66,32 @@ bool zoomToRectangle(ViewState& view, ViewRect r, const ViewRect& bounds);
 
 // Pan: the page moves with the drag from `start` to `end` (client pixels).
 void panByDrag(ViewState& view, int32_t startX, int32_t startY, int32_t endX, int32_t endY);
+
+// Scroll bars of the view in a client area: each range runs from 0 to the
+// scaled page's overhang (0 or below: no room), each position is the origin
+// in pixels.
+struct ScrollBarLayout {
+  int32_t horizontalEnd;
+  int32_t verticalEnd;
+  int32_t horizontalPosition;
+  int32_t verticalPosition;
+};
+ScrollBarLayout scrollBarLayout(const ViewState& view, int32_t clientRight, int32_t clientBottom);
+
+// One scroll message along one axis. `full` is the scaled page's extent and
+// `window` the client area's, in pixels; `current` the bar's position and
+// `lastSet` the position the previous scroll set. A line is a hundredth of
+// the page and a page a tenth; the edge codes move by a line. Nothing (no
+// move at all) for thumb tracking and for a thumb released where it was
+// last set; otherwise the new position, kept from 0 to full - window.
+struct ScrollRequest {
+  int code;
+  int32_t thumb;
+  int32_t current;
+  int32_t lastSet;
+  int64_t full;
+  int32_t window;
+};
+std::optional<int32_t> scrolledPosition(const ScrollRequest& request);
 
 }  // namespace quorlin
