@@ -12,6 +12,7 @@ namespace {
 constexpr size_t kExtensionCharsCompared = 3;
 constexpr int32_t kEngineStartFlags = 0xFFFF;
 constexpr int32_t kOpenMode = 1;
+constexpr int32_t kStatusRefused = -3;
 
 // Equal in the first three characters without regard to case; a shorter
 // text must match the extension up to and including its end.
@@ -51,7 +52,9 @@ void CQuorlinCtrl::CloseCurrentDocument() {
 
 // A FileName longer than the record's 259 characters is refused like an
 // empty one: cutting it would open some other file.
-int32_t CQuorlinCtrl::OpenDocumentFile() {
+int32_t CQuorlinCtrl::OpenDocumentFile(int32_t* viewStatus) {
+  int32_t ignored = 0;
+  int32_t& status = viewStatus ? *viewStatus : ignored;
   if (m_filterCount == 0) return 0;
   CloseCurrentDocument();
   m_doc = DocumentRecord{};
@@ -63,11 +66,18 @@ int32_t CQuorlinCtrl::OpenDocumentFile() {
       dot == std::string::npos ? -1 : FindFilterForExtension(m_fileName.substr(dot + 1));
   m_doc.openFlags = (m_noWarningBoxes ? OPEN_NO_WARNING_BOXES : 0u) |
                     (m_ditherAllPictures ? OPEN_DITHER_ALL_PICTURES : 0u);
-  if (!engine().OpenDocument(filter, &m_doc, kOpenMode)) return 0;
+  if (!engine().OpenDocument(filter, &m_doc, kOpenMode)) {
+    status = kStatusRefused;
+    return 0;
+  }
   m_doc.cleared264 = 0;
   m_doc.progressProc = progressProcHandle_.get();
   m_doc.progressContext = selfHandle_.get();
-  if (engine().LoadDocument(&m_doc) != 0) return 0;
+  if (const int32_t loaded = engine().LoadDocument(&m_doc); loaded != 0) {
+    status = loaded;
+    return 0;
+  }
+  status = 0;
   if (m_doc.width == 0 || m_doc.height == 0) return 0;
   m_palette = engine().GetDocumentPalette(&m_doc, 0);
   m_zoom = 1.0;

@@ -10,6 +10,7 @@
 #include "engine_binding.h"
 #include "quorlin/control/records.h"
 #include "quorlin/control/type_library.h"
+#include "quorlin/control/view_geometry.h"
 #include "quorlin/platform/framework.h"
 #include "quorlin/platform/registry.h"
 #include "quorlin/platform/unique_handles.h"
@@ -48,7 +49,10 @@ class CQuorlinCtrl : public framework::COleControl {
 
   // ---- document loading ----
   int32_t StartEngineAndFilters();
-  int32_t OpenDocumentFile();
+  // 1 when FileName is loaded, else 0. `viewStatus`, when given, gets -3 when
+  // the engine refuses the file, the engine's code when loading fails and 0
+  // once loaded; the other stops leave it as it was.
+  int32_t OpenDocumentFile(int32_t* viewStatus = nullptr);
   int32_t FindFilterForExtension(const std::string& extension) const;
   bool IsDocumentLoaded() const;
   bool IsPagedDocument() const;
@@ -59,6 +63,19 @@ class CQuorlinCtrl : public framework::COleControl {
   // When a document is loaded: the next paint renders again.
   void RequestRefresh();
   void FireViewComplete();
+  // Draws the current view into a new picture of the client area's size.
+  void RenderView(HDC dc);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // ---- zoom, scrolling and pan ----
+  void SetZoom(int code, const RECT& bounds);
+  // The zoom window (over the drag) or, while rZoomArea is pending, the zoom
+  // area (over x1, y1, x2, y2).
+  void ZoomToRectangle(const RECT& bounds);
+  void PanByDrag();
+  void UpdateScrollBars();
+  void OnHScroll(int code, int32_t thumb);
+  void OnVScroll(int code, int32_t thumb);
 
   // ---- properties ----
   int16_t m_action = rNone;
@@ -117,6 +134,7 @@ class CQuorlinCtrl : public framework::COleControl {
  protected:
   ~CQuorlinCtrl() override;
   void DoPropExchange(framework::CPropExchange& px) override;
+  void OnDraw(HDC dc, const RECT& bounds, const RECT& invalid) override;
 
   EngineApi& engine() { return *bindings_.engine; }
   HookApi& hook() { return *bindings_.hook; }
@@ -131,6 +149,27 @@ class CQuorlinCtrl : public framework::COleControl {
   void OnViewRotationChanged();
   void CloseCurrentDocument();
   int32_t OnEngineProgress(int32_t percent);
+
+  // paint
+  void CarryOutPendingAction(HDC dc, const RECT& bounds);
+  void RunViewSequence(HDC dc, const RECT& bounds);
+  int FirstZoomCode(const RECT& bounds);
+  void PaintPicture(HDC dc, const RECT& bounds) const;
+  void FillWithBackColor(HDC dc, const RECT& area) const;
+  void ReadCurrentPageSize();
+  RenderParams ScreenRenderParams(HDC dc, DWORD destination, const RECT& client) const;
+  RECT ClientRect() const;
+  ViewState CurrentView() const;
+  void KeepView(const ViewState& view);
+  bool IsDrawing() const;
+
+  // scrolling and mouse
+  void Scroll(int bar, int code, int32_t thumb);
+  void OnLeftButtonDown(PagePoint at);
+  void OnMouseMove(WPARAM keys, PagePoint at);
+  void OnLeftButtonUp();
+  void FireClick(DISPID event, WPARAM keys, PagePoint at);
+  void DrawRubberBand(PagePoint from, PagePoint to);
   static int32_t WINAPIV ProgressCallback(int32_t context, int32_t, int32_t percent);
 
   ControlBindings bindings_;
