@@ -72,6 +72,33 @@ Expected<TileGrid> TileGrid::cover(int64_t width, int64_t height, int64_t tileSi
                   static_cast<int32_t>(down)};
 }
 
+bool TileDataSource::begin(uint64_t offset) {
+  position_ = offset;
+  if (offset >= bufferStart_ && offset - bufferStart_ < bufferBytes_) return true;
+  return fill(offset);
+}
+
+bool TileDataSource::fill(uint64_t offset) {
+  bufferStart_ = offset;
+  bufferBytes_ = 0;
+  if (!file_.seek(offset)) return false;
+  if (buffer_.empty()) buffer_.resize(BUFFER_BYTES);
+  bufferBytes_ = file_.read(buffer_);
+  return true;
+}
+
+size_t TileDataSource::read(std::span<uint8_t> buffer) {
+  const bool buffered = position_ >= bufferStart_ && position_ - bufferStart_ < bufferBytes_;
+  // A failed read, like the end of the file, ends the data.
+  if (!buffered && !fill(position_)) return 0;
+  const size_t at = static_cast<size_t>(position_ - bufferStart_);
+  const size_t count = std::min(buffer.size(), bufferBytes_ - at);
+  if (count == 0) return 0;
+  std::memcpy(buffer.data(), buffer_.data() + at, count);
+  position_ += count;
+  return count;
+}
+
 void TileRuns::start(int32_t column, int32_t tileSize) {
   column_ = column;
   size_ = tileSize;
@@ -103,16 +130,35 @@ bool TileRuns::addLine(std::span<const RunPair> runs) {
   const size_t used = lineEnds_.back();
   if (runs_.size() - used < runs.size()) runs_.resize(std::max(2 * runs_.size(), used + runs.size()));
   RunPair* const first = runs_.data() + used;
+  const int32_t offset = offset_;
+  const int32_t size = size_;
+  // The decoder's lines almost always have positions strictly increasing
+  // from 0 to the tile's width: no run empty, none touching the one before.
+  // Such a line is copied in place without branching, and checked as a whole.
+  bool strictlyIncreasing = true;
+  int32_t previousEnd = -1;
+  for (size_t k = 0; k < runs.size(); ++k) {
+    const int32_t start = runs[k].start;
+    const int32_t end = runs[k].end;
+    strictlyIncreasing &= (start > previousEnd) & (end > start);
+    previousEnd = end;
+    first[k] = {static_cast<int16_t>(end + offset), static_cast<int16_t>(start + offset)};
+  }
+  if (strictlyIncreasing && previousEnd <= size) {
+    lineEnds_.push_back(static_cast<uint32_t>(used + runs.size()));
+    return true;
+  }
+  // Otherwise again, run by run: empty runs are dropped, touching ones merged.
   RunPair* out = first;
-  int32_t previousEnd = 0;
+  previousEnd = 0;
   for (const RunPair run : runs) {
     const int32_t start = run.start;
     const int32_t end = run.end;
-    if (start < previousEnd || end < start || end > size_) return false;
+    if (start < previousEnd || end < start || end > size) return false;
     previousEnd = end;
     if (start == end) continue;
-    const auto joinedStart = static_cast<int16_t>(start + offset_);
-    const auto joinedEnd = static_cast<int16_t>(end + offset_);
+    const auto joinedStart = static_cast<int16_t>(start + offset);
+    const auto joinedEnd = static_cast<int16_t>(end + offset);
     if (out != first && out[-1].end == joinedStart) out[-1].end = joinedEnd;
     else *out++ = {joinedEnd, joinedStart};
   }

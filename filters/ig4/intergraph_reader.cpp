@@ -70,15 +70,15 @@ Expected<UniqueRunImage> IntergraphReader::readPicture(const FileRequest& reques
     return fail("the tile directory is cut short");
   const ByteReader directory(bytes);
 
+  TileDataSource data(file_);
   auto decodeTile = [&](int32_t row, int32_t column, TileRuns& lines) -> Status {
     // Tiles are found by position: entry row × tiles across + column.
     const size_t entry = INTERGRAPH_ENTRY_BYTES * size_t(row * grid_.tilesAcross + column);
     const uint32_t offset = *directory.u32(entry);
     const uint32_t count = *directory.u32(entry + 8);
     if (count < INTERGRAPH_SHORTEST_CODED_TILE) return ok();  // all white
-    if (!file_.seek(dataStart_ + offset)) return fail("cannot reach a tile's data");
-    G4FileSource source(file_.handle());
-    if (!DecodeG4TileLines(source, grid_.tileSize, grid_.tileSize,
+    if (!data.begin(dataStart_ + offset)) return fail("cannot reach a tile's data");
+    if (!DecodeG4TileLines(data, grid_.tileSize, grid_.tileSize,
                            BitOrder::LeastSignificantFirst, lines))
       return fail("memory ran out decoding a tile");
     return ok();

@@ -79,12 +79,12 @@ Expected<UniqueRunImage> EdmicsReader::readPicture(const FileRequest& request) {
   const auto tiles =
       indexDirectory(ByteReader(directory), grid_.tileCount(), directoryOffset_ + directory.size());
 
+  TileDataSource data(file_);
   auto decodeTile = [&](int32_t row, int32_t column, TileRuns& lines) -> Status {
     const TileData& tile = tiles[static_cast<size_t>(row * grid_.tilesAcross + column)];
     if (!tile.listed || tile.bytes < EDMICS_SHORTEST_CODED_TILE) return ok();  // all white
-    if (!file_.seek(tile.offset)) return fail("cannot reach a tile's data");
-    G4FileSource source(file_.handle());
-    if (!DecodeG4TileLines(source, EDMICS_TILE_SIZE, EDMICS_TILE_SIZE,
+    if (!data.begin(tile.offset)) return fail("cannot reach a tile's data");
+    if (!DecodeG4TileLines(data, EDMICS_TILE_SIZE, EDMICS_TILE_SIZE,
                            BitOrder::MostSignificantFirst, lines))
       return fail("memory ran out decoding a tile");
     return ok();

@@ -1,6 +1,7 @@
 // Joins square tiles row by row into one run image of the whole picture. A
 // tile comes either as its decoded lines (the plug-ins' way) or as a run
-// image of its own. Shared by both tiled Group 4 plug-ins.
+// image of its own. Shared by both tiled Group 4 plug-ins, with the buffered
+// reading of their tiles' coded data.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "quorlin/filters/expected.h"
 #include "quorlin/filters/g4_tile_decoder.h"
+#include "quorlin/filters/input_file.h"
 #include "quorlin/filters/plugin_records.h"
 #include "quorlin/filters/run_image.h"
 #include "quorlin/platform/unique_handles.h"
@@ -37,6 +39,29 @@ struct TileGrid {
   // The grid covering width × height, or an error when it breaks a limit.
   static Expected<TileGrid> cover(int64_t width, int64_t height, int64_t tileSize);
   int32_t tileCount() const { return tilesAcross * tilesDown; }
+};
+
+// Tiles' coded data read from a file through one large buffer, so that tiles
+// stored one after another cost one read between them rather than several.
+// After begin(offset), read() gives the file's bytes from that offset to its
+// end, as a G4FileSource would after a seek there.
+class TileDataSource final : public G4ByteSource {
+ public:
+  static constexpr size_t BUFFER_BYTES = size_t{128} * 1024;
+
+  explicit TileDataSource(InputFile& file) : file_(file) {}
+  // False when the file cannot be positioned at `offset`.
+  bool begin(uint64_t offset);
+  size_t read(std::span<uint8_t> buffer) override;
+
+ private:
+  bool fill(uint64_t offset);
+
+  InputFile& file_;
+  std::vector<uint8_t> buffer_;
+  uint64_t bufferStart_ = 0;
+  size_t bufferBytes_ = 0;  // of the file from bufferStart_ on
+  uint64_t position_ = 0;
 };
 
 // One tile's lines as compact runs, kept for joining: every line's pairs one
