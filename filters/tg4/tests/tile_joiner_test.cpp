@@ -171,6 +171,48 @@ TEST_F(WidestLines, NeedingA2050thBlockFailCleanly) {
   EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);
 }
 
+// Decoded lines reach the joiner without a run image: empty runs are dropped
+// and touching ones merged, inside a tile and across its edges, as for tiles
+// given as run images.
+TEST(TileRuns, DecodedLinesJoinAsTheirRunImagesDo) {
+  const TileGrid grid = gridOf(8, 4, 4);
+  const std::vector<std::vector<RunPair>> left = {{{2, 0}, {2, 2}, {4, 2}}, {{1, 0}}, {}, {}};
+  const std::vector<std::vector<RunPair>> right = {{{1, 0}, {3, 1}}, {}, {}, {{4, 3}}};
+  std::vector<TileRuns> row(2);
+  std::vector<UniqueRunImage> images;
+  for (int c = 0; c < 2; ++c) {
+    row[c].start(c, 4);
+    RunImageWriter writer(4, 4, block_rules::tileDecoder, true);
+    for (const auto& runs : c == 0 ? left : right) {
+      ASSERT_TRUE(row[c].acceptLine(runs, 3));
+      writer.appendLine(runs);
+    }
+    images.emplace_back(writer.finish());
+  }
+  TileJoiner fromLines(grid), fromImages(grid);
+  ASSERT_TRUE(fromLines.appendRow(std::span<const TileRuns>(row)).ok());
+  ASSERT_TRUE(fromImages.appendRow(std::vector<HGLOBAL>{images[0].get(), images[1].get()}).ok());
+  const UniqueRunImage a = fromLines.finish(), b = fromImages.finish();
+  EXPECT_EQ(rowsOf(a, 8), (Rows{"#######.", "#.......", "........", ".......#"}));
+  EXPECT_EQ(linesOf(a)[0].size(), 1u);
+  EXPECT_EQ(rowsOf(a, 8), rowsOf(b, 8));
+
+  TileRuns outOfOrder;
+  outOfOrder.start(0, 4);
+  EXPECT_FALSE(outOfOrder.acceptLine(std::vector<RunPair>{{4, 2}, {2, 0}}, 5));
+  EXPECT_FALSE(outOfOrder.acceptLine(std::vector<RunPair>{{5, 2}}, 3));
+}
+
+// A tile is refused where the decoder's own run image of it would need a
+// 2050th block: here every line's change count fills a block by itself.
+TEST(TileRuns, RefuseATileTheDecoderCouldNotHold) {
+  TileRuns tile;
+  tile.start(0, 8);
+  for (size_t line = 0; line < RUN_IMAGE_MAX_BLOCKS; ++line)
+    ASSERT_TRUE(tile.acceptLine({}, RUN_BLOCK_WORDS - 1));
+  EXPECT_FALSE(tile.acceptLine({}, RUN_BLOCK_WORDS - 1));
+}
+
 std::vector<int32_t> reported;
 int32_t WINAPI record(int32_t percent) {
   reported.push_back(percent);
