@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,21 +39,20 @@ class FakeEngine final : public EngineApi {
   }
   int32_t SetupFilter(HWND, int32_t, int32_t, HKEY) override { return note("SetupFilter"), 0; }
   int32_t OpenDocument(int32_t filter, DocumentRecord*, int32_t) override {
-    return note("OpenDocument(" + std::to_string(filter) + ")"), 1;
+    return note("OpenDocument(" + std::to_string(filter) + ")"), openAccepts ? 1 : 0;
   }
-  // Loads a bilevel document of three pages, reporting `progress` on the way.
+  // Loads a document of `kind` with three pages of pageWidth x pageHeight,
+  // reporting `progress` on the way; an answer "stop" fails with 3.
   int32_t LoadDocument(DocumentRecord* record) override {
     note("LoadDocument");
-    auto callback = reinterpret_cast<EngineProgressProc>(QuorlinResolvePointer(record->progressProc));
-    for (int32_t percent : progress) {
-      const int32_t goOn = callback(static_cast<int32_t>(record->progressContext), 0, percent);
-      answers.push_back(goOn);
-      if (!goOn) return 3;
-    }
-    record->kind = KIND_MONO_RASTER;
-    record->width = 100;
-    record->height = 50;
-    record->pageCount = 3;
+    if (duringLoad) duringLoad();
+    if (!reportProgress(*record, progress)) return 3;
+    if (loadResult != 0) return loadResult;
+    record->kind = kind;
+    record->width = static_cast<int32_t>(pageWidth);
+    record->height = static_cast<int32_t>(pageHeight);
+    record->pageCount = pageCount;
+    record->drawingPageCount = pageCount;
     record->pageTable = 0x1234;  // never dereferenced by the control
     return 0;
   }
@@ -60,8 +63,22 @@ class FakeEngine final : public EngineApi {
     return note("SelectDrawingPage(" + std::to_string(page) + ")"), 1;
   }
   int32_t CloseDocument(DocumentRecord*) override { return note("CloseDocument"), 1; }
-  int32_t GetInitialView(DocumentRecord*, int32_t*, int32_t) override { return 0; }
-  int32_t RenderPage(RenderParams*, DocumentRecord*) override { return note("RenderPage"), 1; }
+  int32_t GetInitialView(DocumentRecord*, int32_t* view, int32_t) override {
+    if (!initialView) return 0;
+    std::copy(initialView->begin(), initialView->end(), view);
+    return 1;
+  }
+  // Keeps the request and draws a blue 2 x 2 square at (1, 1).
+  int32_t RenderPage(RenderParams* params, DocumentRecord* record) override {
+    note("RenderPage");
+    renders.push_back(*params);
+    reportProgress(*record, renderProgress);
+    const HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    const RECT square{1, 1, 3, 3};
+    FillRect(params->deviceContext, &square, blue);
+    DeleteObject(blue);
+    return 1;
+  }
   int32_t RotatePage(DocumentRecord*, double angle, int32_t page, uint32_t* width,
                      uint32_t* height) override {
     note("RotatePage(" + std::to_string(static_cast<int>(angle)) + "," + std::to_string(page) + ")");
@@ -72,8 +89,8 @@ class FakeEngine final : public EngineApi {
   HPALETTE GetDocumentPalette(DocumentRecord*, int32_t) override { return 0; }
   int32_t EnableInternet() override { return note("EnableInternet"), 1; }
   int32_t GetPageSize(DocumentRecord*, int32_t, uint32_t* width, uint32_t* height) override {
-    *width = 100;
-    *height = 50;
+    *width = pageWidth;
+    *height = pageHeight;
     return 1;
   }
   int32_t MakeQuickView(DocumentRecord*, int32_t, int32_t, int32_t, const char*, RenderParams*) override {
@@ -82,10 +99,31 @@ class FakeEngine final : public EngineApi {
 
   FilterDescriptor filters[2]{};
   int32_t filterCount = 2;
-  std::vector<int32_t> progress;
+  bool openAccepts = true;
+  int32_t loadResult = 0;
+  uint16_t kind = KIND_MONO_RASTER;
+  int32_t pageCount = 3;
+  uint32_t pageWidth = 100;
+  uint32_t pageHeight = 50;
+  std::optional<std::array<int32_t, 4>> initialView;
+  std::function<void()> duringLoad;     // what a host's handler does while the file loads
+  std::vector<int32_t> progress;        // reported while loading
+  std::vector<int32_t> renderProgress;  // reported while rendering
   std::vector<int32_t> answers;
+  std::vector<RenderParams> renders;
 
  private:
+  // False when the control answered "stop".
+  bool reportProgress(const DocumentRecord& record, const std::vector<int32_t>& percents) {
+    auto callback = reinterpret_cast<EngineProgressProc>(QuorlinResolvePointer(record.progressProc));
+    for (int32_t percent : percents) {
+      const int32_t goOn = callback(static_cast<int32_t>(record.progressContext), 0, percent);
+      answers.push_back(goOn);
+      if (!goOn) return false;
+    }
+    return true;
+  }
+
   void note(std::string call) { log_->push_back(std::move(call)); }
   std::shared_ptr<CallLog> log_;
 };
