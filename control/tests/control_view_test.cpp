@@ -240,5 +240,255 @@ TEST_F(ControlView, TheRenderRequestIsFilledByteForByte) {
   }
 }
 
+TEST_F(ControlView, ZoomActionsTakeEffectAtTheNextPaintWithinTheLimits) {
+  engine->pageCount = 1;
+  engine->pageWidth = 2000;
+  engine->pageHeight = 1000;
+  view(400, 400);
+  ASSERT_DOUBLE_EQ(core->m_zoom, 0.2);
+  struct Case {
+    int16_t action;
+    double zoomBefore;  // 0: as the previous step left it
+    double zoom;
+    bool horizontalBar;
+    bool verticalBar;
+  };
+  const Case steps[] = {
+      {rZoom11, 0, 1.0, true, true},        {rZoomUp, 0, 1.5, true, true},
+      {rZoomDown, 0, 1.0, true, true},      {rZoomWidth, 0, 0.2, false, false},
+      {rZoomAll, 3.0, 0.2, false, false},   {rZoomUp, 12.0, 16.0, true, true},
+      {rZoomDown, 0.01, 0.01, false, false}, {rRefresh, 0, 0.01, false, false},
+  };
+  for (const Case& c : steps) {
+    if (c.zoomBefore) core->m_zoom = c.zoomBefore;
+    host->clearEvents();
+    act(c.action);
+    EXPECT_DOUBLE_EQ(core->m_zoom, c.zoom) << c.action;
+    EXPECT_EQ(surface().scrollBar(SB_HORZ).visible, c.horizontalBar) << c.action;
+    EXPECT_EQ(surface().scrollBar(SB_VERT).visible, c.verticalBar) << c.action;
+    EXPECT_EQ(events(), (EventList{{"ViewComplete", {0}}})) << c.action;
+  }
+  // At 1:1 the bars run over the page's overhang.
+  act(rZoom11);
+  EXPECT_EQ(surface().scrollBar(SB_HORZ).maximum, 1600);
+  EXPECT_EQ(surface().scrollBar(SB_VERT).maximum, 600);
+
+  // Two requests before a paint zoom once.
+  host->put("Action", Variant(rZoomUp));
+  host->put("Action", Variant(rZoomUp));
+  paint();
+  EXPECT_DOUBLE_EQ(core->m_zoom, 1.5);
+
+  // Without scroll bars the next zoom hides both.
+  host->put("ShowScrollBars", Variant(false));
+  EXPECT_TRUE(surface().scrollBar(SB_HORZ).visible) << "the bars follow at the next zoom";
+  act(rZoom11);
+  EXPECT_FALSE(surface().scrollBar(SB_HORZ).visible);
+  EXPECT_FALSE(surface().scrollBar(SB_VERT).visible);
+}
+
+TEST_F(ControlView, ActionsThatDrawNothingStillEndWithViewComplete) {
+  view(200, 200);
+  const size_t renders = engine->renders.size();
+  for (int16_t action : {rRotate, int16_t{15}}) {
+    host->clearEvents();
+    InvalidateRect(window, nullptr, TRUE);  // a repaint, e.g. the window uncovered
+    act(action);
+    EXPECT_EQ(host->get("Action").iVal, action) << "stored";
+    EXPECT_EQ(events(), (EventList{{"ViewComplete", {0}}})) << action;
+    EXPECT_EQ(surface().pixel(1, 1), kBluePixel) << "the kept picture is painted again";
+  }
+  EXPECT_EQ(engine->renders.size(), renders);
+
+  // rBreak while idle answers at once and asks for no paint.
+  host->clearEvents();
+  ASSERT_EQ(host->put("Action", Variant(rBreak)), S_OK);
+  EXPECT_EQ(events(), (EventList{{"ViewComplete", {0}}}));
+  EXPECT_FALSE(paintPending());
+  paint();
+  EXPECT_EQ(events().size(), 1u);
+  EXPECT_EQ(engine->renders.size(), renders);
+}
+
+TEST_F(ControlView, AnAbortHoldsUntilTheNextView) {
+  view(200, 200);
+  engine->renderProgress = {50};
+  engine->answers.clear();
+  host->call("AbortOperation");
+  act(rZoomUp);
+  act(rZoom11);
+  EXPECT_EQ(engine->answers, (std::vector<int32_t>{0, 0})) << "every render is told to stop";
+  engine->progress = {10};
+  act(rView);
+  EXPECT_EQ(engine->answers, (std::vector<int32_t>{0, 0, 1, 1})) << "the next view clears the abort";
+  EXPECT_EQ(events().back(), (EventList::value_type{"ViewComplete", {0}}));
+}
+
+TEST_F(ControlView, ScrollMessagesMoveTheViewByLinesAndPages) {
+  engine->pageCount = 1;
+  engine->pageWidth = 3000;
+  engine->pageHeight = 3000;
+  view(400, 400);
+  act(rZoom11);  // the page scaled to 3000 pixels
+  struct Step {
+    UINT message;
+    int code;
+    int thumb;
+    double originX;
+    double originY;
+    bool refresh;
+  };
+  const Step steps[] = {
+      {WM_VSCROLL, SB_PAGEDOWN, 0, 0, 300, true},
+      {WM_VSCROLL, SB_LINEDOWN, 0, 0, 330, true},
+      {WM_VSCROLL, SB_THUMBTRACK, 900, 0, 330, false},
+      {WM_VSCROLL, SB_THUMBPOSITION, 330, 0, 330, false},  // where it was last set
+      {WM_VSCROLL, SB_THUMBPOSITION, 2900, 0, 2600, true},
+      {WM_HSCROLL, SB_LINERIGHT, 0, 30, 2600, true},
+      {WM_HSCROLL, SB_PAGELEFT, 0, 0, 2600, true},
+      {WM_HSCROLL, SB_RIGHT, 0, 30, 2600, true},
+  };
+  for (const Step& s : steps) {
+    core->m_pendingAction = 0;
+    SendMessageA(window, s.message, MAKEWPARAM(static_cast<WORD>(s.code), static_cast<WORD>(s.thumb)), 0);
+    EXPECT_DOUBLE_EQ(core->m_originX, s.originX) << s.code << " " << s.thumb;
+    EXPECT_DOUBLE_EQ(core->m_originY, s.originY) << s.code << " " << s.thumb;
+    EXPECT_EQ(GetScrollPos(window, SB_HORZ), static_cast<int>(s.originX));
+    EXPECT_EQ(GetScrollPos(window, SB_VERT), static_cast<int>(s.originY));
+    EXPECT_EQ(core->m_pendingAction, s.refresh ? rRefresh : 0) << s.code << " " << s.thumb;
+  }
+  paint();
+  EXPECT_EQ(engine->renders.back().sourceX, 30);
+  EXPECT_EQ(engine->renders.back().sourceY, 2600);
+}
+
+TEST_F(ControlView, DragsZoomToTheirWindowOrPanTheView) {
+  struct Case {
+    const char* what;
+    int16_t mode;
+    uint32_t pageSide;
+    int16_t zoomFirst;  // an action before the drag, rNone for none
+    PagePoint from;
+    PagePoint to;
+    double zoom;
+    double originX;
+    double originY;
+  };
+  const Case cases[] = {
+      {"a zoom window dragged down and right", rZoomWindow, 4000, rNone, {100, 100}, {300, 200}, 400.0 / 2010, 1000, 1000},
+      {"the same window dragged up and left", rZoomWindow, 4000, rNone, {300, 200}, {100, 100}, 400.0 / 2010, 1000, 1000},
+      {"a click at 1:1 would enlarge more than eightfold", rZoomWindow, 4000, rZoom11, {50, 50}, {50, 50}, 1.0, 0, 0},
+      {"a click at a small scale zooms in around it", rZoomWindow, 40000, rNone, {50, 50}, {50, 50}, 4.0, 5000, 5000},
+      {"a pan to the left shows the page's right part", rPan, 4000, rZoom11, {300, 200}, {100, 200}, 1.0, 200, 0},
+      {"a pan right and down moves the page with it", rPan, 4000, rNone, {100, 100}, {150, 120}, 0.1, -500, -200},
+  };
+  for (const Case& c : cases) {
+    create();
+    engine->pageCount = 1;
+    engine->pageWidth = engine->pageHeight = c.pageSide;
+    view(400, 400);
+    if (c.zoomFirst != rNone) act(c.zoomFirst);
+    host->put("Action", Variant(c.mode));
+    EXPECT_FALSE(paintPending()) << "arming a mode asks for no paint";
+    host->clearEvents();
+    drag(c.from, c.to);
+    EXPECT_EQ(core->m_pendingAction, c.mode) << c.what;
+    EXPECT_TRUE(paintPending()) << c.what;
+    const size_t renders = engine->renders.size();
+    paint();
+    EXPECT_DOUBLE_EQ(core->m_zoom, c.zoom) << c.what;
+    EXPECT_DOUBLE_EQ(core->m_originX, c.originX) << c.what;
+    EXPECT_DOUBLE_EQ(core->m_originY, c.originY) << c.what;
+    EXPECT_EQ(engine->renders.size(), renders + 1) << "the paint renders even when nothing changed";
+    EXPECT_EQ(events().back(), (EventList::value_type{"ViewComplete", {0}})) << c.what;
+    EXPECT_EQ(host->get("Action").iVal, c.mode) << "the mode stays armed";
+  }
+}
+
+TEST_F(ControlView, ButtonsFireClickEventsInOrderWithTheKeyState) {
+  view(200, 200);
+  host->put("Action", Variant(rZoomWindow));
+  host->clearEvents();
+  mouse(WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT | 0x10000, 5, 6);  // cut to 16 bits
+  mouse(WM_MOUSEMOVE, MK_LBUTTON, 40, 30);
+  mouse(WM_LBUTTONUP, 0, 41, 31);
+  mouse(WM_RBUTTONDOWN, MK_RBUTTON | MK_CONTROL, 7, 8);
+  mouse(WM_RBUTTONUP, 0, 7, 8);
+  mouse(WM_MBUTTONDOWN, MK_MBUTTON, 9, -2);
+  mouse(WM_MBUTTONUP, 0, 9, 10);
+  EXPECT_EQ(core->m_dragStart.x, 5);
+  EXPECT_EQ(core->m_dragEnd.x, 40) << "moves are tracked; releases are not";
+  EXPECT_EQ(core->m_pendingAction, rZoomWindow) << "only the left button starts a view action";
+  paint();
+  EXPECT_EQ(events(), (EventList{{"ClickIn", {MK_LBUTTON | MK_SHIFT, 5, 6}},
+                                 {"ClickOut", {0, 41, 31}},
+                                 {"ClickIn", {MK_RBUTTON | MK_CONTROL, 7, 8}},
+                                 {"ClickOut", {0, 7, 8}},
+                                 {"ClickIn", {MK_MBUTTON, 9, -2}},
+                                 {"ClickOut", {0, 9, 10}},
+                                 {"ViewComplete", {0}}}));
+  ASSERT_EQ(host->events()[0].arguments.size(), 3u);
+  EXPECT_EQ(host->events()[0].arguments[0].vt, VT_I2);
+  EXPECT_EQ(host->events()[0].arguments[1].vt, VT_I4);
+}
+
+TEST_F(ControlView, TheRubberBandDrawnTwiceLeavesTheSurfaceAsItWas) {
+  // Band pixels are the inverse of the picture under them (not-XOR with black).
+  constexpr uint32_t kBandOnBack = ~kBackPixel & 0xFFFFFF;
+  struct Case {
+    int16_t mode;
+    PagePoint onBand;   // on the band from (10, 10) to (60, 40)
+    PagePoint offBand;  // on the other mode's band only
+  };
+  const Case cases[] = {{rZoomWindow, {60, 20}, {35, 25}}, {rPan, {35, 25}, {60, 20}}};
+  for (const Case& c : cases) {
+    view(100, 100);
+    host->put("ViewFlag", Variant(int16_t{0x20}));
+    host->put("Action", Variant(c.mode));
+    paint();
+    const std::vector<uint32_t> before = pixels();
+    mouse(WM_LBUTTONDOWN, MK_LBUTTON, 10, 10);
+    mouse(WM_MOUSEMOVE, MK_LBUTTON, 30, 30);
+    mouse(WM_MOUSEMOVE, MK_LBUTTON, 60, 40);
+    EXPECT_EQ(surface().pixel(10, 10), kBandOnBack) << c.mode;
+    EXPECT_EQ(surface().pixel(c.onBand.x, c.onBand.y), kBandOnBack) << c.mode;
+    EXPECT_EQ(surface().pixel(c.offBand.x, c.offBand.y), kBackPixel) << c.mode;
+    mouse(WM_LBUTTONUP, 0, 60, 40);  // ViewFlag 0x20 erases the band
+    EXPECT_EQ(pixels(), before) << c.mode;
+  }
+
+  // With Shift held the band stays where it was while the end point moves on.
+  paint();
+  mouse(WM_LBUTTONDOWN, MK_LBUTTON, 10, 10);
+  mouse(WM_MOUSEMOVE, MK_LBUTTON, 60, 40);
+  mouse(WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, 90, 90);
+  EXPECT_EQ(surface().pixel(35, 25), kBandOnBack);
+  EXPECT_EQ(core->m_dragEnd.x, 90);
+
+  // Without ViewFlag 0x20 the band stays until the repaint.
+  mouse(WM_LBUTTONUP, 0, 90, 90);
+  paint();
+  host->put("ViewFlag", Variant(int16_t{0}));
+  mouse(WM_LBUTTONDOWN, MK_LBUTTON, 10, 10);
+  mouse(WM_MOUSEMOVE, MK_LBUTTON, 60, 40);
+  mouse(WM_LBUTTONUP, 0, 60, 40);
+  EXPECT_EQ(surface().pixel(35, 25), kBandOnBack);
+  // Outside a mode nothing is drawn.
+  host->put("Action", Variant(rNone));
+  paint();
+  const std::vector<uint32_t> idle = pixels();
+  mouse(WM_LBUTTONDOWN, MK_LBUTTON, 10, 10);
+  mouse(WM_MOUSEMOVE, MK_LBUTTON, 60, 40);
+  EXPECT_EQ(pixels(), idle);
+}
+
+TEST_F(ControlView, ReleasingTheControlLeavesNoPictureBehind) {
+  const SIZE_T objectsBefore = QuorlinLiveGdiObjects();
+  view(50, 50);
+  EXPECT_GT(QuorlinLiveGdiObjects(), objectsBefore) << "the picture holds a bitmap";
+  host->release();
+  EXPECT_EQ(QuorlinLiveGdiObjects(), objectsBefore);
+}
+
 }  // namespace
 }  // namespace quorlin::control::testing
