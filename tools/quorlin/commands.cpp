@@ -6,6 +6,7 @@
 #include <fstream>
 #include <vector>
 
+#include "control_render.h"
 #include "drawlist_text.h"
 #include "engine_session.h"
 #include "output_file.h"
@@ -273,14 +274,12 @@ int runRender(const Options& options) {
     std::fprintf(stderr, "quorlin: render needs -o OUT.png and --size WxH\n");
     return kUsage;
   }
-  Opened opened = openDocument(options);
-  if (opened.status) return opened.status;
-  ViewRequest request = options.view;
-  request.page = options.page.value_or(0);
-  auto bitmap = renderView(*opened.doc, request);
-  if (!bitmap) return failure(options.file, bitmap.error().message);
-  UniqueBitmap owned(*bitmap);
-  return savePng(owned.get(), options.output);
+  ControlRenderRequest request{options.file, options.filterFolder, options.view};
+  request.view.page = options.page.value_or(0);
+  OutputFile out(options.output);
+  if (auto rendered = renderThroughControl(request, out.temporaryPath()); !rendered)
+    return failure(options.file, rendered.error().message);
+  return out.commit() ? 0 : failure(options.output, "cannot move the file into place");
 }
 
 std::string quickViewPath(const std::string& document) {

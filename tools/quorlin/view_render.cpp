@@ -84,32 +84,6 @@ Expected<ViewState> viewFor(Document& doc, const ViewRequest& request) {
   return view;
 }
 
-RenderParams renderParamsFor(const Document& doc, const ViewState& view, const ViewRequest& request) {
-  RenderParams params{};
-  params.background = 0xFFFFFF;
-  params.foreground = 0;
-  params.pageNumber = request.page;
-  const bool drawing = doc.paged() && (view.kind == KIND_DRAWING || view.kind == KIND_DRAWING_EX);
-  params.drawingPageNumber = drawing ? request.page : 0;
-  params.scaleX = params.scaleY = view.zoom;
-  const SourcePoint source = sourcePointFor(view, request.width, request.height);
-  params.sourceX = source.x;
-  params.sourceY = source.y;
-  params.flags = RENDER_SCREEN | request.rasterFlags;
-  if (request.rotation != 0.0) {
-    params.rotation = request.rotation;
-    params.rotatedWidth = view.pageWidth;
-    params.rotatedHeight = view.pageHeight;
-  }
-  return params;
-}
-
-Expected<HBITMAP> renderView(Document& doc, const ViewRequest& request) {
-  auto view = viewFor(doc, request);
-  if (!view) return view.error();
-  return renderWith(doc, renderParamsFor(doc, *view, request), request.width, request.height);
-}
-
 Expected<HBITMAP> renderFullPage(Document& doc, int32_t page) {
   auto entry = doc.page(page);
   if (!entry) return entry.error();

@@ -1,5 +1,6 @@
-// Rendering a view of a document page through the engine into a bitmap, the
-// way the control does: its first zoom, then rotation, zooms and origin.
+// Views of a document page worked out the way the control does (its first
+// zoom, then rotation, zooms and origin), for quick views of the displayed
+// part; and whole pages rendered at full resolution.
 #pragma once
 
 #include <optional>
@@ -24,13 +25,6 @@ struct ViewRequest {
 
 // The view state after the request's steps; an error for a bad zoom word or page.
 Expected<ViewState> viewFor(Document& doc, const ViewRequest& request);
-
-// The render request of a view, as the control fills it (the destination
-// rectangle's pointer handle is the caller's).
-RenderParams renderParamsFor(const Document& doc, const ViewState& view, const ViewRequest& request);
-
-// A 32-bit bitmap of the view; the caller deletes it.
-Expected<HBITMAP> renderView(Document& doc, const ViewRequest& request);
 
 // A whole page at full resolution (scale 1, no rotation).
 Expected<HBITMAP> renderFullPage(Document& doc, int32_t page);
