@@ -4,6 +4,8 @@
 
 #include "fake_engine.h"
 #include "quorlin/engine/engine_api.h"
+#include "quorlin/filters/byte_reader.h"
+#include "quorlin/g4fixture/tiled_g4.h"
 #include "quorlin/testing/temp_dir.h"
 
 namespace quorlin::control::testing {
@@ -111,6 +113,79 @@ TEST(ControlModule, DrivesTheRealEngineAndStopsItWhenReleased) {
 
   hosted->reset();
   EXPECT_EQ(engineFilterCount(), 0) << "destruction stopped the engine";
+}
+
+// A dBase III table of one character field and three records.
+std::vector<uint8_t> smallTable() {
+  std::vector<uint8_t> bytes(65, 0);
+  bytes[0] = 0x03;
+  putU32(&bytes[4], 3);
+  putU16(&bytes[8], 65);
+  putU16(&bytes[10], 5);
+  std::memcpy(&bytes[32], "CODE", 4);
+  bytes[43] = 'C';
+  bytes[48] = 4;
+  bytes[64] = 0x0D;
+  for (const char* record : {" A1  ", " B2  ", " C3  "}) bytes.insert(bytes.end(), record, record + 5);
+  return bytes;
+}
+
+std::vector<uint8_t> drawingFile(bool intergraph) {
+  namespace g4 = quorlin::g4fixture;
+  const g4::Bilevel picture = g4::makeDrawing(1304, 700, 7);
+  if (!intergraph) return g4::edmicsFile(1304, 700, g4::edmicsEntries(picture, {}));
+  g4::IntergraphOptions options;
+  options.tileSize = 256;
+  return g4::intergraphFile(1304, 700, g4::intergraphEntries(picture, options), options);
+}
+
+TEST(ControlModule, TheViewSequenceShowsEveryFormatAtItsFirstZoom) {
+  quorlin::testing::TempDir folder;
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* firstZoom;
+  };
+  const Case cases[] = {
+      {"small.bmp", smallBmp(), "1:1"},
+      {"codes.dbf", smallTable(), "width"},
+      {"edmics.tg4", drawingFile(false), "all"},
+      {"intergraph.tg4", drawingFile(true), "all"},
+  };
+  for (const Case& c : cases) {
+    quorlin::testing::writeFileBytes(folder.file(c.name), c.bytes);
+    auto engine = bindEngine(quorlin::testing::moduleDir());
+    auto hook = bindHook(quorlin::testing::moduleDir());
+    ASSERT_TRUE(engine && hook);
+    auto* core = new CQuorlinCtrl(ControlBindings{std::move(*engine), std::move(*hook),
+                                                  reinterpret_cast<const void*>(&GlobalAlloc)});
+    auto hosted = HostedControl::adopt(com::ComPtr<IUnknown>::adopt(static_cast<IDispatch*>(core)));
+    ASSERT_TRUE(hosted) << hosted.error().message;
+    auto& host = *hosted;
+    const HWND window = host->showInWindow(400, 300);
+    host->put("FileName", Variant(folder.file(c.name)));
+    host->put("Action", Variant(rView));
+    UpdateWindow(window);
+
+    ASSERT_FALSE(host->events().empty()) << c.name;
+    EXPECT_EQ(host->events().back().name, "ViewComplete") << c.name;
+    EXPECT_EQ(host->events().back().arguments.at(0).toInt(), 0) << c.name;
+    const double width = core->m_pageWidth;
+    const double height = core->m_pageHeight;
+    const double expected = std::string(c.firstZoom) == "1:1"     ? 1.0
+                            : std::string(c.firstZoom) == "width" ? 400.0 / width
+                                                                  : std::min(400.0 / width, 300.0 / height);
+    EXPECT_DOUBLE_EQ(core->m_zoom, expected) << c.name;
+    EXPECT_EQ(host->get("ViewRotation").dblVal, 0.0);
+    EXPECT_EQ(host->get("PageNumber").lVal, 0);
+    EXPECT_NE(host->get("Bmp").pdispVal, nullptr) << c.name;
+    // Something of the page reached the window: not every pixel is the background.
+    auto& surface = dynamic_cast<platform::HeadlessWindow&>(*platform::findWindow(window));
+    bool drawn = false;
+    for (int y = 0; y < 300 && !drawn; ++y)
+      for (int x = 0; x < 400 && !drawn; ++x) drawn = surface.pixel(x, y) != surface.pixel(399, 299);
+    EXPECT_TRUE(drawn) << c.name;
+  }
 }
 
 }  // namespace
