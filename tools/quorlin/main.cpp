@@ -1,4 +1,5 @@
-// quorlin: the command-line host. It drives the engine as the control does.
+// quorlin: the command-line host. `render` hosts the viewer control; the other
+// commands drive the engine as the control does.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
