@@ -1,5 +1,6 @@
-// Feeds arbitrary bytes to CVF32TG4's GetFileInfo and GetFile as a file, and
-// checks that a call leaves no block behind other than what it hands over.
+// Feeds arbitrary bytes to a tiled Group 4 plug-in's GetFileInfo and GetFile
+// as a file, and checks that a call leaves no block behind other than what it
+// hands over. Built once for each plug-in (TILED_PLUGIN_NAME names it).
 #include <unistd.h>
 
 #include <cstdint>
@@ -15,7 +16,8 @@ extern "C" int32_t WINAPI GetFile(quorlin::FileRequest* request, int32_t);
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace quorlin;
-  static const std::string path = "/tmp/tg4-fuzz-" + std::to_string(::getpid()) + ".tg4";
+  static const std::string path =
+      std::string("/tmp/") + TILED_PLUGIN_NAME + "-fuzz-" + std::to_string(::getpid()) + ".tg4";
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out) return 0;
   std::fwrite(data, 1, size, out);
