@@ -76,12 +76,21 @@ class RunImageRenderer {
         at_(at),
         style_(style),
         canvas_(canvas),
-        coverage_(static_cast<size_t>(canvas.width)) {}
+        coverage_(static_cast<size_t>(canvas.width)) {
+    if (style_.mode != RasterMode::Normal && at_.scaleX < 1.0) mapColumns();
+  }
 
   void drawRow(int32_t oy) {
     std::fill(coverage_.begin(), coverage_.end(), 0.0f);
     const RowSpan span = sourceLines(oy);
-    for (int32_t y = span.first; y < span.last; ++y) addLine(y);
+    if (counting()) {
+      std::fill(counts_.begin(), counts_.end(), 0u);
+      for (int32_t y = span.first; y < span.last; ++y)
+        lines_.forEachRun(y, pageWidth_, [&](int32_t start, int32_t end) { addCount(start, end); });
+      countsToCoverage();
+    } else {
+      for (int32_t y = span.first; y < span.last; ++y) addLine(y);
+    }
     writeRow(oy, span.last - span.first);
   }
 
@@ -113,6 +122,57 @@ class RunImageRenderer {
     const auto last = static_cast<int64_t>(std::ceil((end - at_.originX) * s - 0.5));
     for (int64_t ox = std::max<int64_t>(first, 0); ox < std::min<int64_t>(last, canvas_.width); ++ox)
       coverage_[static_cast<size_t>(ox)] = 1.0f;
+  }
+
+  // Reduced pages are shaded by counting: each page pixel belongs to the
+  // column its centre falls in, so a run adds whole pixels to at most two
+  // partial columns and the full ones between, through lookup tables.
+  bool counting() const { return !columnOf_.empty(); }
+
+  void mapColumns() {
+    const int32_t width = canvas_.width;
+    columnOf_.resize(static_cast<size_t>(pageWidth_) + 1);
+    for (int32_t x = 0; x <= pageWidth_; ++x) {
+      const double column = std::floor((x + 0.5 - at_.originX) * at_.scaleX);
+      columnOf_[static_cast<size_t>(x)] =
+          static_cast<int32_t>(std::clamp(column, -1.0, static_cast<double>(width)));
+    }
+    // Column numbers never fall as x grows, so one pass finds each column's first pixel.
+    firstPixel_.assign(static_cast<size_t>(width) + 2, pageWidth_);
+    int32_t filled = 0;  // columns below this have their first pixel
+    for (int32_t x = 0; x < pageWidth_; ++x) {
+      const int32_t column = std::min(columnOf_[static_cast<size_t>(x)], width + 1);
+      for (; filled <= column; ++filled) firstPixel_[static_cast<size_t>(filled)] = x;
+    }
+    counts_.assign(static_cast<size_t>(width), 0u);
+  }
+
+  int32_t pixelsIn(int32_t column) const {
+    return firstPixel_[static_cast<size_t>(column) + 1] - firstPixel_[static_cast<size_t>(column)];
+  }
+
+  void addCount(int32_t start, int32_t end) {
+    const int32_t width = canvas_.width;
+    const int32_t first = columnOf_[static_cast<size_t>(start)];
+    const int32_t last = columnOf_[static_cast<size_t>(end - 1)];
+    auto add = [&](int32_t column, int32_t pixels) {
+      if (column >= 0 && column < width) counts_[static_cast<size_t>(column)] += static_cast<uint32_t>(pixels);
+    };
+    if (first == last) {
+      add(first, end - start);
+      return;
+    }
+    add(first, firstPixel_[static_cast<size_t>(std::max(first, -1) + 1)] - start);
+    for (int32_t c = std::max(first + 1, 0); c < std::min(last, width); ++c) add(c, pixelsIn(c));
+    if (last < width) add(last, end - firstPixel_[static_cast<size_t>(last)]);
+  }
+
+  // Counts as the share of each column's pixels, per line: 1.0 is a full column.
+  void countsToCoverage() {
+    for (int32_t c = 0; c < canvas_.width; ++c) {
+      const int32_t pixels = pixelsIn(c);
+      if (pixels > 0) coverage_[static_cast<size_t>(c)] = static_cast<float>(counts_[static_cast<size_t>(c)]) / pixels;
+    }
   }
 
   // The length of the run under each column it touches, in page units.
@@ -151,6 +211,9 @@ class RunImageRenderer {
   RunImageStyle style_;
   Canvas& canvas_;
   std::vector<float> coverage_;
+  std::vector<int32_t> columnOf_;    // column of each page pixel's centre, -1 or width outside
+  std::vector<int32_t> firstPixel_;  // the first page pixel of each column, and one past
+  std::vector<uint32_t> counts_;     // black pixels per column in the current row
 };
 
 }  // namespace

@@ -107,6 +107,24 @@ TEST(RunImageRender, ModesAtReducedScales) {
   freeRunImage(image);
 }
 
+TEST(RunImageRender, ReducedViewsShadeByTheShareOfBlackUnderEachPixel) {
+  // A band over columns 4 to 7 of a 16-wide page, seen from column 2 at 1/4:
+  // canvas column 0 holds page columns 2-5 (half black), column 1 holds 6-9
+  // (half black), column 2 holds 10-13 (white), column 3 the page's last two.
+  const HGLOBAL image = runImageOf(std::vector<std::string>(8, "....####........"));
+  PageView view = viewOf(image, 16, 8, 0.25, RasterMode::ScaleToGray);
+  view.sourceX = 2;
+  PixelBuffer out(4, 2, 0);
+  ASSERT_TRUE(renderView(view, out.canvas()).ok());
+  for (int y = 0; y < 2; ++y) {
+    EXPECT_EQ(out.canvas().row(y)[0], 0x808080u);
+    EXPECT_EQ(out.canvas().row(y)[1], 0x808080u);
+    EXPECT_EQ(out.canvas().row(y)[2], kWhite);
+    EXPECT_EQ(out.canvas().row(y)[3], kWhite);
+  }
+  freeRunImage(image);
+}
+
 TEST(RunImageRender, QuarterTurnsAndSourcePoint) {
   const HGLOBAL image = runImageOf({"##..", "#...", "...."});  // 4 wide, 3 high
   struct Case {
