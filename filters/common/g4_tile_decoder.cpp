@@ -95,10 +95,14 @@ class TileDecoder {
       if (bits.peek(1) == 1) {  // V0, the commonest code, needs no table
         bits.skip(1);
         while (reference[i] <= a0) ++i;
-        const int32_t a1 = reference[i + ((i ^ n) & 1)];
+        const int32_t b1 = i + ((i ^ n) & 1);
+        const int32_t a1 = reference[b1];
         if (n == MAX_LINE_CHANGES) return LineEnd::Failed;
         line[n++] = a1;
         a0 = a1;
+        // The reference changes up to b1 lie at or left of the new a0, so
+        // the next search may start past it.
+        i = b1 + 1;
         if (a0 >= width) break;
         continue;
       }
@@ -106,12 +110,14 @@ class TileDecoder {
       bits.skip(code.bits);
       if (code.mode == Mode::Vertical) {
         while (reference[i] <= a0) ++i;
-        const int32_t a1 = reference[i + ((i ^ n) & 1)] + code.offset;
+        const int32_t b1 = i + ((i ^ n) & 1);
+        const int32_t a1 = reference[b1] + code.offset;
         // A change left of a0 would put the line's changes out of order.
         if (a1 < a0 || a1 < 0) break;
         if (n == MAX_LINE_CHANGES) return LineEnd::Failed;
         line[n++] = a1;
         a0 = a1;
+        if (code.offset > 0) i = b1 + 1;  // as after V0
       } else if (code.mode == Mode::Horizontal) {
         bool endOfLine = false;
         const bool white = (n & 1) == 0;
@@ -132,9 +138,11 @@ class TileDecoder {
         }
       } else if (code.mode == Mode::Pass) {
         while (reference[i] <= a0) ++i;
-        const int32_t b2 = reference[i + ((i ^ n) & 1) + 1];
+        const int32_t b1 = i + ((i ^ n) & 1);
+        const int32_t b2 = reference[b1 + 1];
         if (b2 < a0) break;
         a0 = b2;
+        i = b1 + 2;  // the changes up to b2 lie at or left of the new a0
       } else {
         window_ = bits;
         if (code.mode == Mode::EndOfLine) return finishLine(n);
