@@ -45,13 +45,13 @@ class BmpReading : public ::testing::Test {
   quorlin::testing::TempDir dir;
 };
 
-BmpSpec eightBit(int32_t width, int32_t height) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.colours.assign(256, 0x123456);
-  spec.pixels.assign(bmp::DibRowStride(static_cast<uint32_t>(width), 8) * static_cast<size_t>(std::abs(height)), 7);
-  return spec;
+BmpRecipe eightBit(int32_t width, int32_t height) {
+  BmpRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.colours.assign(256, 0x123456);
+  recipe.pixels.assign(bmp::DibRowStride(static_cast<uint32_t>(width), 8) * static_cast<size_t>(std::abs(height)), 7);
+  return recipe;
 }
 
 TEST_F(BmpReading, InitFilterDescribesTheWriterAndKeepsBytesAfterEachText) {
@@ -89,15 +89,15 @@ TEST_F(BmpReading, FileInfoReportsKindFormatCompressionAndColours) {
       {32, 0, KIND_COLOR_RASTER, "Color Bitmap", "None", 16777216},
   };
   for (const auto& c : cases) {
-    BmpSpec spec;
-    spec.width = 3;
-    spec.height = 2;
-    spec.bitCount = c.bits;
-    spec.compression = c.compression;
-    if (c.bits <= 8) spec.colours.assign(size_t{1} << c.bits, 0);
-    if (c.compression == 3) spec.colours = {0xF800, 0x07E0, 0x001F};  // the three masks
-    spec.pixels.assign(bmp::DibRowStride(3, c.bits) * 2, 0);
-    const auto bytes = makeBmp(spec);
+    BmpRecipe recipe;
+    recipe.width = 3;
+    recipe.height = 2;
+    recipe.bitCount = c.bits;
+    recipe.compression = c.compression;
+    if (c.bits <= 8) recipe.colours.assign(size_t{1} << c.bits, 0);
+    if (c.compression == 3) recipe.colours = {0xF800, 0x07E0, 0x001F};  // the three masks
+    recipe.pixels.assign(bmp::DibRowStride(3, c.bits) * 2, 0);
+    const auto bytes = makeBmp(recipe);
     FileRequest request = requestFor(bytes);
     request.reserved364 = request.reserved368 = -1;
     ASSERT_EQ(plugin.info(&request), 1) << c.bits;
@@ -116,12 +116,12 @@ TEST_F(BmpReading, FileInfoReportsKindFormatCompressionAndColours) {
 TEST_F(BmpReading, RefusedSourcesLeaveTheRecordAsItWas) {
   auto rowsShort = makeBmp(eightBit(4, 4));
   rowsShort.pop_back();
-  BmpSpec tableShort = eightBit(4, 4);
+  BmpRecipe tableShort = eightBit(4, 4);
   tableShort.colorsUsed = 300;  // the table would swallow the rows and more
-  BmpSpec huge = eightBit(1, 1);
+  BmpRecipe huge = eightBit(1, 1);
   huge.width = 0x7FFFFFFF;
   huge.height = 0x7FFFFFFF;  // width × height × bits overflows 32 and 64 bits alike
-  BmpSpec wideBilevel;
+  BmpRecipe wideBilevel;
   wideBilevel.width = 32768;
   wideBilevel.bitCount = 1;
   wideBilevel.colours = {0, 0xFFFFFF};
@@ -160,11 +160,11 @@ TEST_F(BmpReading, RefusedSourcesLeaveTheRecordAsItWas) {
 }
 
 TEST_F(BmpReading, InfoHeaderDibIsTheFileFromOffset14WithTheTableAsPalette) {
-  BmpSpec spec = eightBit(5, 3);
-  spec.colorsUsed = 16;
-  spec.colours.resize(16);
-  for (uint32_t i = 0; i < 16; ++i) spec.colours[i] = 0x010203 * i;
-  const auto bytes = makeBmp(spec);
+  BmpRecipe recipe = eightBit(5, 3);
+  recipe.colorsUsed = 16;
+  recipe.colours.resize(16);
+  for (uint32_t i = 0; i < 16; ++i) recipe.colours[i] = 0x010203 * i;
+  const auto bytes = makeBmp(recipe);
   FileRequest request = requestFor(bytes);
   ASSERT_EQ(plugin.info(&request), 1);
   ASSERT_EQ(plugin.file(&request, 0), 1);
@@ -191,11 +191,11 @@ TEST_F(BmpReading, InfoHeaderDibIsTheFileFromOffset14WithTheTableAsPalette) {
 }
 
 TEST_F(BmpReading, CoreHeaderBecomesAFortyByteHeaderWithFourByteEntries) {
-  BmpSpec spec = eightBit(3, 2);
-  spec.headerSize = 12;
-  for (uint32_t i = 0; i < 256; ++i) spec.colours[i] = i << 16 | (255 - i);
-  for (size_t i = 0; i < spec.pixels.size(); ++i) spec.pixels[i] = static_cast<uint8_t>(i);
-  const auto bytes = makeBmp(spec);
+  BmpRecipe recipe = eightBit(3, 2);
+  recipe.headerSize = 12;
+  for (uint32_t i = 0; i < 256; ++i) recipe.colours[i] = i << 16 | (255 - i);
+  for (size_t i = 0; i < recipe.pixels.size(); ++i) recipe.pixels[i] = static_cast<uint8_t>(i);
+  const auto bytes = makeBmp(recipe);
   std::vector<uint8_t> dib;
   readPage(bytes, dib);
   ASSERT_EQ(dib.size(), bytes.size() + 256 + 14);
@@ -209,14 +209,14 @@ TEST_F(BmpReading, CoreHeaderBecomesAFortyByteHeaderWithFourByteEntries) {
   EXPECT_EQ(header->colorsUsed, 256u);
   const uint8_t entry7[4] = {248, 0, 7, 0};  // blue, green, red, reserved
   EXPECT_EQ(std::memcmp(dib.data() + 40 + 4 * 7, entry7, 4), 0);
-  EXPECT_EQ(std::vector<uint8_t>(dib.begin() + 40 + 1024, dib.end()), spec.pixels);
+  EXPECT_EQ(std::vector<uint8_t>(dib.begin() + 40 + 1024, dib.end()), recipe.pixels);
 }
 
 TEST_F(BmpReading, PalettesByBitCount) {
-  BmpSpec truecolour;
+  BmpRecipe truecolour;
   truecolour.bitCount = 24;
   truecolour.pixels.assign(4, 0);
-  BmpSpec highcolour;
+  BmpRecipe highcolour;
   highcolour.bitCount = 16;
   highcolour.pixels.assign(4, 0);
   std::vector<uint8_t> dib;
@@ -252,7 +252,7 @@ TEST_F(BmpReading, NegativeHeightColourStaysTopDownAndBilevelConvertsInStoredOrd
   EXPECT_EQ(entry.bounds[3], -3);
   EXPECT_EQ(dib, std::vector<uint8_t>(colour.begin() + 14, colour.end()));
 
-  BmpSpec bilevel;
+  BmpRecipe bilevel;
   bilevel.width = 8;
   bilevel.height = -2;
   bilevel.bitCount = 1;

@@ -68,34 +68,34 @@ FileRequest memoryRequest(const std::vector<uint8_t>& bytes, UniqueGlobal& holde
   return request;
 }
 
-std::vector<uint8_t> makeBmp(const BmpSpec& spec) {
-  const bool core = spec.headerSize == 12;
+std::vector<uint8_t> makeBmp(const BmpRecipe& recipe) {
+  const bool core = recipe.headerSize == 12;
   const size_t entryBytes = core ? 3 : 4;
-  std::vector<uint8_t> out(14 + spec.headerSize);
+  std::vector<uint8_t> out(14 + recipe.headerSize);
   out[0] = 'B';
   out[1] = 'M';
   uint8_t* h = out.data() + 14;
-  putU32(h, spec.headerSize);
+  putU32(h, recipe.headerSize);
   if (core) {
-    putU16(h + 4, static_cast<uint16_t>(spec.width));
-    putU16(h + 6, static_cast<uint16_t>(spec.height));
+    putU16(h + 4, static_cast<uint16_t>(recipe.width));
+    putU16(h + 6, static_cast<uint16_t>(recipe.height));
     putU16(h + 8, 1);
-    putU16(h + 10, spec.bitCount);
+    putU16(h + 10, recipe.bitCount);
   } else {
-    putU32(h + 4, static_cast<uint32_t>(spec.width));
-    putU32(h + 8, static_cast<uint32_t>(spec.height));
+    putU32(h + 4, static_cast<uint32_t>(recipe.width));
+    putU32(h + 8, static_cast<uint32_t>(recipe.height));
     putU16(h + 12, 1);
-    putU16(h + 14, spec.bitCount);
-    putU32(h + 16, spec.compression);
-    putU32(h + 32, spec.colorsUsed);
+    putU16(h + 14, recipe.bitCount);
+    putU32(h + 16, recipe.compression);
+    putU32(h + 32, recipe.colorsUsed);
   }
-  for (uint32_t rgb : spec.colours) {
+  for (uint32_t rgb : recipe.colours) {
     const uint8_t entry[4] = {static_cast<uint8_t>(rgb), static_cast<uint8_t>(rgb >> 8),
                               static_cast<uint8_t>(rgb >> 16), 0};
     out.insert(out.end(), entry, entry + entryBytes);
   }
   putU32(out.data() + 10, static_cast<uint32_t>(out.size()));
-  out.insert(out.end(), spec.pixels.begin(), spec.pixels.end());
+  out.insert(out.end(), recipe.pixels.begin(), recipe.pixels.end());
   putU32(out.data() + 2, static_cast<uint32_t>(out.size()));
   return out;
 }

@@ -39,7 +39,7 @@ std::vector<uint8_t> blockBytes(HGLOBAL block);
 // A BMP file: 14-byte file header, a header of `headerSize` bytes (12 for a
 // core header, else 40 or more, the fields beyond 40 zero), colour entries
 // and the given pixel bytes.
-struct BmpSpec {
+struct BmpRecipe {
   uint32_t headerSize = 40;
   int32_t width = 1;
   int32_t height = 1;
@@ -49,7 +49,7 @@ struct BmpSpec {
   std::vector<uint32_t> colours;  // 0xRRGGBB each
   std::vector<uint8_t> pixels;
 };
-std::vector<uint8_t> makeBmp(const BmpSpec& spec);
+std::vector<uint8_t> makeBmp(const BmpRecipe& recipe);
 // Bytes of a bottom-up 1-bit row set from a top-down picture of '#' and '.'.
 std::vector<uint8_t> packBilevel(const std::vector<std::string>& topDown, bool setIsHash);
 

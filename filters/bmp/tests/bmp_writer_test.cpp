@@ -13,21 +13,21 @@ namespace {
 using namespace quorlin;
 using namespace quorlin::bmp::testing;
 
-std::vector<uint8_t> dibOf(const BmpSpec& spec) {
-  const auto file = makeBmp(spec);
+std::vector<uint8_t> dibOf(const BmpRecipe& recipe) {
+  const auto file = makeBmp(recipe);
   return std::vector<uint8_t>(file.begin() + 14, file.end());
 }
 
-BmpSpec dibSpec(uint16_t bits, uint32_t colorsUsed, size_t entries, uint32_t compression = 0) {
-  BmpSpec spec;
-  spec.width = 2;
-  spec.height = 2;
-  spec.bitCount = bits;
-  spec.colorsUsed = colorsUsed;
-  spec.compression = compression;
-  spec.colours.assign(entries, 0x808080);
-  spec.pixels.assign(bmp::DibRowStride(2, bits) * 2, 0x5A);
-  return spec;
+BmpRecipe dibSpec(uint16_t bits, uint32_t colorsUsed, size_t entries, uint32_t compression = 0) {
+  BmpRecipe recipe;
+  recipe.width = 2;
+  recipe.height = 2;
+  recipe.bitCount = bits;
+  recipe.colorsUsed = colorsUsed;
+  recipe.compression = compression;
+  recipe.colours.assign(entries, 0x808080);
+  recipe.pixels.assign(bmp::DibRowStride(2, bits) * 2, 0x5A);
+  return recipe;
 }
 
 std::vector<int32_t>* g_calls = nullptr;
@@ -60,7 +60,7 @@ class BmpWriting : public ::testing::Test {
 TEST_F(BmpWriting, FileHeaderNamesTheSizeAndWhereThePixelsStart) {
   const struct {
     const char* what;
-    BmpSpec spec;
+    BmpRecipe recipe;
     uint32_t pixelOffset;
   } cases[] = {
       {"1-bit, two entries", dibSpec(1, 0, 2), 62},
@@ -70,7 +70,7 @@ TEST_F(BmpWriting, FileHeaderNamesTheSizeAndWhereThePixelsStart) {
       {"16-bit with its three masks", dibSpec(16, 0, 3, 3), 66},
   };
   for (const auto& c : cases) {
-    const auto dib = dibOf(c.spec);
+    const auto dib = dibOf(c.recipe);
     const std::string path = dir.file("out.bmp");
     ASSERT_EQ(save(path, dib), SAVE_WRITTEN) << c.what;
     const auto written = quorlin::testing::readFileBytes(path);

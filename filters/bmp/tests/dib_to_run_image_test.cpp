@@ -16,20 +16,20 @@ constexpr uint32_t WHITE = 0xFFFFFF;
 constexpr uint32_t BLACK = 0x000000;
 
 std::vector<uint8_t> bilevelDib(const std::vector<std::string>& picture, bool entry0White, int32_t height = 0) {
-  BmpSpec spec;
-  spec.width = static_cast<int32_t>(picture[0].size());
-  spec.height = height != 0 ? height : static_cast<int32_t>(picture.size());
-  spec.bitCount = 1;
-  spec.colours = entry0White ? std::vector<uint32_t>{WHITE, BLACK} : std::vector<uint32_t>{BLACK, WHITE};
-  spec.pixels = packBilevel(picture, entry0White);
+  BmpRecipe recipe;
+  recipe.width = static_cast<int32_t>(picture[0].size());
+  recipe.height = height != 0 ? height : static_cast<int32_t>(picture.size());
+  recipe.bitCount = 1;
+  recipe.colours = entry0White ? std::vector<uint32_t>{WHITE, BLACK} : std::vector<uint32_t>{BLACK, WHITE};
+  recipe.pixels = packBilevel(picture, entry0White);
   if (height < 0) {  // stored top-down: reverse the bottom-up rows
-    const size_t stride = spec.pixels.size() / picture.size();
+    const size_t stride = recipe.pixels.size() / picture.size();
     std::vector<uint8_t> rows;
     for (size_t y = picture.size(); y-- > 0;)
-      rows.insert(rows.end(), spec.pixels.begin() + y * stride, spec.pixels.begin() + (y + 1) * stride);
-    spec.pixels = rows;
+      rows.insert(rows.end(), recipe.pixels.begin() + y * stride, recipe.pixels.begin() + (y + 1) * stride);
+    recipe.pixels = rows;
   }
-  const auto file = makeBmp(spec);
+  const auto file = makeBmp(recipe);
   return std::vector<uint8_t>(file.begin() + 14, file.end());
 }
 
@@ -123,18 +123,18 @@ TEST(DibToRunImage, StartsANewBlockWhenWordsUsedPlusNotedColumnsPlusSixPass32768
 }
 
 TEST(DibToRunImage, RefusesWhatARunImageCannotHold) {
-  BmpSpec spec;
-  spec.width = 32768;  // positions are 16-bit
-  spec.bitCount = 1;
-  spec.colours = {WHITE, BLACK};
-  spec.pixels.assign(32768 / 8, 0);
-  auto file = makeBmp(spec);
+  BmpRecipe recipe;
+  recipe.width = 32768;  // positions are 16-bit
+  recipe.bitCount = 1;
+  recipe.colours = {WHITE, BLACK};
+  recipe.pixels.assign(32768 / 8, 0);
+  auto file = makeBmp(recipe);
   EXPECT_FALSE(bmp::DibToRunImage(std::vector<uint8_t>(file.begin() + 14, file.end())).ok());
 
   // A line of 16384 one-pixel runs needs a record longer than a block.
-  spec.width = 32767;
-  spec.pixels.assign(32768 / 8, 0xAA);
-  file = makeBmp(spec);
+  recipe.width = 32767;
+  recipe.pixels.assign(32768 / 8, 0xAA);
+  file = makeBmp(recipe);
   EXPECT_FALSE(bmp::DibToRunImage(std::vector<uint8_t>(file.begin() + 14, file.end())).ok());
 
   // Rows that run past the block.

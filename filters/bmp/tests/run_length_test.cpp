@@ -11,15 +11,15 @@ using namespace quorlin;
 using namespace quorlin::bmp::testing;
 
 std::vector<uint8_t> rleDib(uint16_t bits, int32_t width, int32_t height, std::vector<uint8_t> codes) {
-  BmpSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.bitCount = bits;
-  spec.compression = bits == 8 ? bmp::COMPRESSION_RLE8 : bmp::COMPRESSION_RLE4;
-  spec.colorsUsed = 3;
-  spec.colours = {0x102030, 0x405060, 0x708090};
-  spec.pixels = std::move(codes);
-  const auto file = makeBmp(spec);
+  BmpRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.bitCount = bits;
+  recipe.compression = bits == 8 ? bmp::COMPRESSION_RLE8 : bmp::COMPRESSION_RLE4;
+  recipe.colorsUsed = 3;
+  recipe.colours = {0x102030, 0x405060, 0x708090};
+  recipe.pixels = std::move(codes);
+  const auto file = makeBmp(recipe);
   return std::vector<uint8_t>(file.begin() + 14, file.end());
 }
 
@@ -81,7 +81,7 @@ TEST(ExpandRunLengthDib, GivesAnUncompressedEightBitDibWithTheSourceColours) {
 TEST(ExpandRunLengthDib, RefusesWhatItCannotDecode) {
   EXPECT_FALSE(bmp::ExpandRunLengthDib(rleDib(8, 4, -2, {0, 1})).ok());        // top-down
   EXPECT_FALSE(bmp::ExpandRunLengthDib(rleDib(8, 60000, 60000, {0, 1})).ok());  // too large to expand
-  BmpSpec plain;
+  BmpRecipe plain;
   const auto file = makeBmp(plain);
   EXPECT_FALSE(bmp::ExpandRunLengthDib(std::vector<uint8_t>(file.begin() + 14, file.end())).ok());
 }
