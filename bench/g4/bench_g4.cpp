@@ -6,6 +6,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -93,14 +94,18 @@ void libtiffTiles(benchmark::State& state, const Inputs* inputs) {
   }
 }
 
-// Keeps each benchmark's mean real time per iteration for the closing ratio.
+// Keeps each benchmark's best repetition (mean real time per iteration) for
+// the closing ratio: on a shared machine the best is the least disturbed.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-        seconds[run.run_name.function_name] = run.real_accumulated_time / run.iterations;
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
+      const double perIteration = run.real_accumulated_time / run.iterations;
+      auto [at, added] = seconds.try_emplace(run.run_name.function_name, perIteration);
+      if (!added) at->second = std::min(at->second, perIteration);
+    }
   }
   std::map<std::string, double> seconds;
 };
@@ -128,14 +133,20 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("libtiff_ReadEncodedTile", libtiffTiles, &inputs)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
-    benchmark::Initialize(&argc, argv);
+    // Five repetitions of each, interleaved, unless the command line says otherwise.
+    std::vector<char*> args(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=5";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, {repetitions.data(), interleaving.data()});
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const double ours = reporter.seconds["CVF32TG4_GetFile"];
     const double peer = reporter.seconds["libtiff_ReadEncodedTile"];
     if (ours > 0 && peer > 0)
-      std::printf("GetFile / libtiff = %.2f (%.1f ms / %.1f ms)\n", ours / peer, ours * 1e3,
-                  peer * 1e3);
+      std::printf("GetFile / libtiff = %.2f (best repetitions: %.1f ms / %.1f ms)\n", ours / peer,
+                  ours * 1e3, peer * 1e3);
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_g4: %s\n", error.what());
     status = 1;

@@ -133,8 +133,8 @@ void ourDecoder(benchmark::State& state) {
 void ourLineForm(benchmark::State& state) {
   struct CountRuns final : G4LineSink {
     size_t runs = 0;
-    bool acceptLine(std::span<const RunPair> line, uint32_t) override {
-      runs += line.size();
+    bool acceptLine(std::span<const int32_t> changes) override {
+      forEachBlackRun(changes, TILE, [&](int32_t, int32_t) { ++runs; });
       return true;
     }
   };

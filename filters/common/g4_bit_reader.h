@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "quorlin/filters/g4_tile_decoder.h"
 
@@ -72,8 +73,9 @@ class BitReader {
   BitWindow refill(BitWindow window) {
     if (end_ - next_ >= 8) {
       const int bytes = (64 - window.count) >> 3;
-      uint64_t word = 0;
-      for (int k = 0; k < 8; ++k) word = (word << 8) | next_[k];
+      uint64_t word;
+      std::memcpy(&word, next_, sizeof word);
+      if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
       word >>= 64 - 8 * bytes;
       word <<= 64 - 8 * bytes - window.count;
       window.bits |= word;

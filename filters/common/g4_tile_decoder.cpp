@@ -5,6 +5,7 @@
 #include <memory>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include "g4_bit_reader.h"
 #include "g4_lookup_tables.h"
@@ -57,14 +58,13 @@ class TileDecoder {
       : reader_(source, order),
         width_(width),
         reference_(std::make_unique_for_overwrite<int32_t[]>(G4_LINE_LIST_ENTRIES)),
-        coding_(std::make_unique_for_overwrite<int32_t[]>(G4_LINE_LIST_ENTRIES)),
-        pairs_(std::make_unique_for_overwrite<RunPair[]>(G4_LINE_LIST_ENTRIES / 2 + 1)) {}
+        coding_(std::make_unique_for_overwrite<int32_t[]>(G4_LINE_LIST_ENTRIES)) {}
 
   bool decode(int32_t height, G4LineSink& sink) {
     std::fill_n(reference_.get(), CLOSING_ENTRIES, width_);  // the line above the tile is white
     for (int32_t line = 0; line < height; ++line) {
       if (decodeLine() == LineEnd::Failed) return whiteLines(height - line, sink);
-      if (!sink.acceptLine(collectRuns(), static_cast<uint32_t>(changes_ + CLOSING_ENTRIES)))
+      if (!sink.acceptLine({coding_.get(), static_cast<size_t>(changes_ + CLOSING_ENTRIES)}))
         return false;
       std::swap(reference_, coding_);
     }
@@ -72,9 +72,10 @@ class TileDecoder {
   }
 
  private:
-  static bool whiteLines(int32_t count, G4LineSink& sink) {
+  bool whiteLines(int32_t count, G4LineSink& sink) const {
+    const int32_t white[CLOSING_ENTRIES] = {width_, width_, width_};
     for (int32_t k = 0; k < count; ++k) {
-      if (!sink.acceptLine({}, CLOSING_ENTRIES)) return false;
+      if (!sink.acceptLine(white)) return false;
     }
     return true;
   }
@@ -238,37 +239,31 @@ class TileDecoder {
     return true;
   }
 
-  // The finished line's black runs as stored pairs: each change to black up to
-  // the right edge starts a run, which ends at the next change or at the edge.
-  std::span<const RunPair> collectRuns() {
-    const int32_t* line = coding_.get();
-    size_t count = 0;
-    for (int32_t k = 0; line[k] < width_; k += 2) {
-      const int32_t start = line[k];
-      const int32_t end = std::min(line[k + 1], width_);
-      if (end > start) pairs_[count++] = {static_cast<int16_t>(end), static_cast<int16_t>(start)};
-    }
-    return {pairs_.get(), count};
-  }
-
   g4::BitReader reader_;
   g4::BitWindow window_;
   int32_t width_;
   std::unique_ptr<int32_t[]> reference_;
   std::unique_ptr<int32_t[]> coding_;
-  std::unique_ptr<RunPair[]> pairs_;
   int32_t changes_ = 0;  // changes of the finished coding line, closing entries left out
 };
 
+// Stores each line's black runs as a record of the tile's run image.
 class RunImageSink final : public G4LineSink {
  public:
-  explicit RunImageSink(RunImageWriter& writer) : writer_(writer) {}
-  bool acceptLine(std::span<const RunPair> runs, uint32_t changeEntries) override {
-    return writer_.appendLine(runs, changeEntries);
+  RunImageSink(RunImageWriter& writer, int32_t width)
+      : writer_(writer), width_(width), pairs_(static_cast<size_t>(width) / 2 + 1) {}
+  bool acceptLine(std::span<const int32_t> changes) override {
+    size_t count = 0;
+    forEachBlackRun(changes, width_, [&](int32_t start, int32_t end) {
+      pairs_[count++] = {static_cast<int16_t>(end), static_cast<int16_t>(start)};
+    });
+    return writer_.appendLine({pairs_.data(), count}, static_cast<uint32_t>(changes.size()));
   }
 
  private:
   RunImageWriter& writer_;
+  int32_t width_;
+  std::vector<RunPair> pairs_;  // room for the most runs a line of the tile holds
 };
 
 bool sizeIsDecodable(int32_t width, int32_t height) {
@@ -279,8 +274,12 @@ HGLOBAL decodeToRunImage(G4ByteSource& source, int32_t width, int32_t height, Bi
   if (!sizeIsDecodable(width, height)) return 0;
   RunImageWriter writer(width, height, block_rules::tileDecoder, true);
   if (!writer.ok()) return 0;
-  RunImageSink sink(writer);
-  if (!DecodeG4TileLines(source, width, height, order, sink)) return 0;
+  try {
+    RunImageSink sink(writer, width);
+    if (!DecodeG4TileLines(source, width, height, order, sink)) return 0;
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   return writer.finish();
 }
 

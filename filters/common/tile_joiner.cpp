@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 
 namespace quorlin {
@@ -108,10 +109,94 @@ void TileRuns::start(int32_t column, int32_t tileSize) {
   decoderBlocks_ = 1;
 }
 
-bool TileRuns::acceptLine(std::span<const RunPair> runs, uint32_t changeEntries) {
-  // DecodeG4Tile's run image gives up a tile whose records need more blocks
-  // than a run image lists; a tile decoded for joining is given up alike.
-  const auto words = static_cast<uint32_t>(1 + 2 * runs.size());
+bool TileRuns::acceptLine(std::span<const int32_t> changes) {
+  try {
+    uint32_t decoderPairs = 0;
+    if (!addChanges(changes, decoderPairs)) return false;
+    if (!countDecoderRecord(decoderPairs, static_cast<uint32_t>(changes.size()))) {
+      lineEnds_.pop_back();
+      return false;
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// Appends the line's black runs in joined positions, touching runs merged,
+// straight from the change list; `decoderPairs` is how many pairs
+// DecodeG4Tile's record of the line holds (empty runs dropped, none merged).
+bool TileRuns::addChanges(std::span<const int32_t> changes, uint32_t& decoderPairs) {
+  const size_t used = lineEnds_.back();
+  const size_t most = changes.size() / 2 + 1;
+  if (runs_.size() - used < most) runs_.resize(std::max(2 * runs_.size(), used + most));
+  RunPair* const first = runs_.data() + used;
+  std::optional<LineCopy> copy = copyStrictChanges(changes, first);
+  if (!copy) copy = copyAnyChanges(changes, first);
+  if (!copy) return false;
+  decoderPairs = copy->decoderPairs;
+  lineEnds_.push_back(static_cast<uint32_t>(used + copy->written));
+  return true;
+}
+
+// The decoder's lines almost always have their changes strictly increasing
+// and within the tile up to their last one or two (which reach the edge):
+// no run empty, none touching the one before. Such a line is copied without
+// branching and checked as a whole; nothing otherwise.
+std::optional<TileRuns::LineCopy> TileRuns::copyStrictChanges(std::span<const int32_t> changes,
+                                                             RunPair* out) const {
+  const int32_t size = size_;
+  const int32_t offset = offset_;
+  const int32_t* const c = changes.data();
+  size_t inside = changes.size() >= 3 ? changes.size() - 3 : 0;  // the closing entries left out
+  while (inside > 0 && c[inside - 1] >= size) --inside;
+  int32_t previous = -1;
+  bool strict = true;
+  for (size_t k = 0; k < inside; ++k) {
+    strict &= c[k] > previous;
+    previous = c[k];
+  }
+  if (!strict || previous >= size) return std::nullopt;
+  const size_t whole = inside / 2;
+  for (size_t j = 0; j < whole; ++j)
+    out[j] = {static_cast<int16_t>(c[2 * j + 1] + offset), static_cast<int16_t>(c[2 * j] + offset)};
+  if (inside % 2 == 0) return LineCopy{static_cast<uint32_t>(whole), static_cast<uint32_t>(whole)};
+  out[whole] = {static_cast<int16_t>(size + offset), static_cast<int16_t>(c[inside - 1] + offset)};
+  return LineCopy{static_cast<uint32_t>(whole + 1), static_cast<uint32_t>(whole + 1)};
+}
+
+// Any other line, run by run: empty runs dropped, touching ones merged; the
+// changes must be in order.
+std::optional<TileRuns::LineCopy> TileRuns::copyAnyChanges(std::span<const int32_t> changes,
+                                                          RunPair* const first) const {
+  RunPair* out = first;
+  const int32_t size = size_;
+  const int32_t offset = offset_;
+  int32_t previous = 0;  // the last change read: each must be at or right of it
+  int32_t lastEnd = -1;
+  bool ordered = true;
+  uint32_t nonEmpty = 0;
+  for (size_t k = 0; k + 1 < changes.size() && changes[k] < size; k += 2) {
+    const int32_t start = changes[k];
+    const int32_t next = changes[k + 1];
+    ordered &= (start >= previous) & (next >= start);
+    previous = next;
+    const int32_t end = std::min(next, size);
+    if (end <= start) continue;
+    ++nonEmpty;
+    const auto joinedEnd = static_cast<int16_t>(end + offset);
+    if (start == lastEnd && out != first) out[-1].end = joinedEnd;
+    else *out++ = {joinedEnd, static_cast<int16_t>(start + offset)};
+    lastEnd = end;
+  }
+  if (!ordered) return std::nullopt;
+  return LineCopy{static_cast<uint32_t>(out - first), nonEmpty};
+}
+
+// DecodeG4Tile's run image gives up a tile whose records need more blocks
+// than a run image lists; a tile decoded for joining is given up alike.
+bool TileRuns::countDecoderRecord(uint32_t pairs, uint32_t changeEntries) {
+  const uint32_t words = 1 + 2 * pairs;
   if (decoderBlockWords_ > 0 && (block_rules::tileDecoder(decoderBlockWords_, changeEntries) ||
                                  decoderBlockWords_ + words > RUN_BLOCK_WORDS)) {
     if (decoderBlocks_ >= RUN_IMAGE_MAX_BLOCKS) return false;
@@ -119,11 +204,7 @@ bool TileRuns::acceptLine(std::span<const RunPair> runs, uint32_t changeEntries)
     decoderBlockWords_ = 0;
   }
   decoderBlockWords_ += words;
-  try {
-    return addLine(runs);
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  return true;
 }
 
 bool TileRuns::addLine(std::span<const RunPair> runs) {

@@ -168,17 +168,17 @@ TEST(G4TileDecoder, ReadsATileFromTheFilePosition) {
   EXPECT_EQ(RunLines(fromFile.begin(), fromFile.begin() + 50), RunLines(whole.begin(), whole.begin() + 50));
 }
 
-// The line form hands each line's runs and list length to the caller.
+// The line form hands each line's change list to the caller.
 TEST(G4TileDecoder, LineFormGivesTheSameLinesAndStopsWhenRefused) {
   struct Collect final : G4LineSink {
     RunLines lines;
     std::vector<uint32_t> entries;
     size_t limit = SIZE_MAX;
-    bool acceptLine(std::span<const RunPair> runs, uint32_t changeEntries) override {
+    bool acceptLine(std::span<const int32_t> changes) override {
       if (lines.size() == limit) return false;
       auto& line = lines.emplace_back();
-      for (const RunPair& run : runs) line.push_back({run.start, run.end});
-      entries.push_back(changeEntries);
+      forEachBlackRun(changes, 16, [&](int32_t start, int32_t end) { line.push_back({start, end}); });
+      entries.push_back(static_cast<uint32_t>(changes.size()));
       return true;
     }
   };

@@ -171,20 +171,25 @@ TEST_F(WidestLines, NeedingA2050thBlockFailCleanly) {
   EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);
 }
 
-// Decoded lines reach the joiner without a run image: empty runs are dropped
-// and touching ones merged, inside a tile and across its edges, as for tiles
-// given as run images.
+// Decoded lines reach the joiner as change lists, without a run image: empty
+// runs are dropped and touching ones merged, inside a tile and across its
+// edges, as for tiles given as run images; positions past the tile are clipped.
 TEST(TileRuns, DecodedLinesJoinAsTheirRunImagesDo) {
   const TileGrid grid = gridOf(8, 4, 4);
-  const std::vector<std::vector<RunPair>> left = {{{2, 0}, {2, 2}, {4, 2}}, {{1, 0}}, {}, {}};
-  const std::vector<std::vector<RunPair>> right = {{{1, 0}, {3, 1}}, {}, {}, {{4, 3}}};
+  using Changes = std::vector<int32_t>;
+  const std::vector<Changes> left = {{0, 2, 2, 2, 2, 9, 4, 4, 4}, {0, 1, 4, 4, 4}, {4, 4, 4}, {4, 4, 4}};
+  const std::vector<Changes> right = {{0, 1, 1, 3, 4, 4, 4}, {4, 4, 4}, {4, 4, 4}, {3, 4, 4, 4}};
   std::vector<TileRuns> row(2);
   std::vector<UniqueRunImage> images;
   for (int c = 0; c < 2; ++c) {
     row[c].start(c, 4);
     RunImageWriter writer(4, 4, block_rules::tileDecoder, true);
-    for (const auto& runs : c == 0 ? left : right) {
-      ASSERT_TRUE(row[c].acceptLine(runs, 3));
+    for (const Changes& changes : c == 0 ? left : right) {
+      ASSERT_TRUE(row[c].acceptLine(changes));
+      std::vector<RunPair> runs;
+      forEachBlackRun(changes, 4, [&](int32_t start, int32_t end) {
+        runs.push_back({static_cast<int16_t>(end), static_cast<int16_t>(start)});
+      });
       writer.appendLine(runs);
     }
     images.emplace_back(writer.finish());
@@ -199,8 +204,10 @@ TEST(TileRuns, DecodedLinesJoinAsTheirRunImagesDo) {
 
   TileRuns outOfOrder;
   outOfOrder.start(0, 4);
-  EXPECT_FALSE(outOfOrder.acceptLine(std::vector<RunPair>{{4, 2}, {2, 0}}, 5));
-  EXPECT_FALSE(outOfOrder.acceptLine(std::vector<RunPair>{{5, 2}}, 3));
+  EXPECT_FALSE(outOfOrder.acceptLine(Changes{2, 4, 0, 2, 4, 4, 4}));
+  EXPECT_FALSE(outOfOrder.acceptLine(Changes{3, 2, 4, 4, 4}));
+  EXPECT_FALSE(outOfOrder.acceptLine(Changes{-1, 2, 4, 4, 4}));
+  EXPECT_EQ(outOfOrder.lineCount(), 0);
 }
 
 // A tile is refused where the decoder's own run image of it would need a
@@ -208,9 +215,10 @@ TEST(TileRuns, DecodedLinesJoinAsTheirRunImagesDo) {
 TEST(TileRuns, RefuseATileTheDecoderCouldNotHold) {
   TileRuns tile;
   tile.start(0, 8);
-  for (size_t line = 0; line < RUN_IMAGE_MAX_BLOCKS; ++line)
-    ASSERT_TRUE(tile.acceptLine({}, RUN_BLOCK_WORDS - 1));
-  EXPECT_FALSE(tile.acceptLine({}, RUN_BLOCK_WORDS - 1));
+  const std::vector<int32_t> white(RUN_BLOCK_WORDS - 1, 8);
+  for (size_t line = 0; line < RUN_IMAGE_MAX_BLOCKS; ++line) ASSERT_TRUE(tile.acceptLine(white));
+  EXPECT_FALSE(tile.acceptLine(white));
+  EXPECT_EQ(tile.lineCount(), static_cast<int32_t>(RUN_IMAGE_MAX_BLOCKS));
 }
 
 std::vector<int32_t> reported;

@@ -68,15 +68,30 @@ class G4MemorySource final : public G4ByteSource {
   std::span<const uint8_t> rest_;
 };
 
-// Receives a tile's lines in order from the top. `runs` are the line's black
-// runs as DecodeG4Tile stores them; `changeEntries` is the line's change-list
-// length with its three closing entries, the measure of the decoder's block
-// rule (block_rules::tileDecoder). Returning false stops decoding.
+// Receives a tile's lines in order from the top, each as the decoder's
+// finished change list: the positions where the colour changes, starting
+// white at the left, ascending though not always strictly (a run may be
+// empty), and ending with three closing entries equal to the tile width
+// (positions before them may lie past it too). The list's length is the
+// measure of the decoder's block rule (block_rules::tileDecoder). Returning
+// false stops decoding.
 class G4LineSink {
  public:
   virtual ~G4LineSink() = default;
-  virtual bool acceptLine(std::span<const RunPair> runs, uint32_t changeEntries) = 0;
+  virtual bool acceptLine(std::span<const int32_t> changes) = 0;
 };
+
+// Calls `onRun(start, end)` for each black run of a change list, left to
+// right, with `end` the first pixel after the run and at most `width`; empty
+// runs are left out. This is exactly what DecodeG4Tile stores for the line.
+template <typename OnRun>
+inline void forEachBlackRun(std::span<const int32_t> changes, int32_t width, OnRun&& onRun) {
+  for (size_t k = 0; k + 1 < changes.size() && changes[k] < width; k += 2) {
+    const int32_t start = changes[k];
+    const int32_t end = changes[k + 1] < width ? changes[k + 1] : width;
+    if (end > start) onRun(start, end);
+  }
+}
 
 // Decodes `height` lines of a tile into `sink`, without building a run image
 // (a caller that joins tiles can take the lines directly). False when the size

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -73,10 +74,11 @@ class TileRuns final : public G4LineSink {
   // Empties the tile (all white) and places it at `column` of tiles `tileSize` wide.
   void start(int32_t column, int32_t tileSize);
 
-  // Takes the decoder's next line. Its runs must be ascending and within the
-  // tile; the lines together must fit a run image under the decoder's block
-  // rule, as DecodeG4Tile's image of the tile would. False refuses the line.
-  bool acceptLine(std::span<const RunPair> runs, uint32_t changeEntries) override;
+  // Takes the decoder's next line as its change list (see G4LineSink), which
+  // must be in order; the lines together must fit a run image under the
+  // decoder's block rule, as DecodeG4Tile's image of the tile would. False
+  // refuses the line.
+  bool acceptLine(std::span<const int32_t> changes) override;
 
   // Reads the first tileSize records of a tile's run image, which must be
   // tileSize wide, with runs ascending and within the tile.
@@ -93,6 +95,15 @@ class TileRuns final : public G4LineSink {
 
  private:
   bool addLine(std::span<const RunPair> runs);
+  bool addChanges(std::span<const int32_t> changes, uint32_t& decoderPairs);
+  // A line's runs as written here, and as DecodeG4Tile's record would hold them.
+  struct LineCopy {
+    uint32_t written = 0;
+    uint32_t decoderPairs = 0;
+  };
+  std::optional<LineCopy> copyStrictChanges(std::span<const int32_t> changes, RunPair* out) const;
+  std::optional<LineCopy> copyAnyChanges(std::span<const int32_t> changes, RunPair* first) const;
+  bool countDecoderRecord(uint32_t pairs, uint32_t changeEntries);
 
   int32_t column_ = 0;
   int32_t size_ = 0;
