@@ -1,8 +1,9 @@
 // bench_render [WIDTH HEIGHT]: opening and rendering the fit-all view
 // (1280 × 1024, scaled to grey) of a large drawing with `quorlin render`,
 // against vipsthumbnail making a 1280-wide thumbnail of the same picture
-// stored as a tiled Group 4 TIFF. Each side runs as its own process, timed
-// and measured for peak memory; then the render alone, in process, from a
+// stored as a tiled Group 4 TIFF, for a dense drawing and one of typical
+// density. Each side runs as its own process, timed and measured for peak
+// memory; then the render alone, in process, from the typical drawing's
 // loaded page, in milliseconds per source megapixel.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -70,6 +71,35 @@ std::string binDir() {
 
 int32_t WINAPIV goOn(int32_t, int32_t, int32_t) { return 1; }
 
+// Writes the drawing as an EDMICS file and as a tiled Group 4 TIFF; its
+// Group 4 compression ratio.
+double makeDrawingFiles(const std::string& dir, int32_t width, int32_t height,
+                        int32_t longestStroke) {
+  const g4fixture::Bilevel picture = g4fixture::makeDrawing(width, height, 1, longestStroke);
+  const auto entries = g4fixture::edmicsEntries(picture, {});
+  const auto bytes = g4fixture::edmicsFile(width, height, entries);
+  FILE* out = std::fopen((dir + "/drawing.tg4").c_str(), "wb");
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fclose(out);
+  g4fixture::writeTiledTiff(picture, 512, g4fixture::FillOrder::MostSignificantFirst, dir + "/drawing.tif");
+  return static_cast<double>(width) * height / 8 / static_cast<double>(bytes.size());
+}
+
+// Opens and renders the fit-all view with `quorlin render`, and makes the
+// thumbnail with vipsthumbnail; prints both and their ratios.
+void compareWithVips(const std::string& dir) {
+  const Run ours = best({binDir() + "/quorlin", "render", dir + "/drawing.tg4", "-o", dir + "/ours.png",
+                         "--size", "1280x1024", "--raster-scale", "scale-to-gray"}, 3);
+  const Run vips = best({"vipsthumbnail", dir + "/drawing.tif", "--size", "1280", "-o", dir + "/vips.png"}, 3);
+  if (!ours.ok) std::printf("  quorlin render failed\n");
+  if (!vips.ok) std::printf("  vipsthumbnail failed or is missing (bench/render/run installs it)\n");
+  if (!ours.ok || !vips.ok) return;
+  std::printf("  open + fit-all render: quorlin %.3f s, %ld KiB peak; vipsthumbnail %.3f s, %ld KiB peak\n",
+              ours.seconds, ours.peakKiB, vips.seconds, vips.peakKiB);
+  std::printf("  time ratio %.3f (goal <= 0.2), peak memory ratio %.3f (goal <= 1.0)\n",
+              ours.seconds / vips.seconds, static_cast<double>(ours.peakKiB) / vips.peakKiB);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -78,26 +108,20 @@ int main(int argc, char** argv) {
   char folder[] = "/tmp/quorlin-bench-render-XXXXXX";
   if (!mkdtemp(folder)) return 1;
   const std::string dir = folder;
-  std::printf("making a %d x %d drawing...\n", width, height);
-  {
-    const g4fixture::Bilevel picture = g4fixture::makeDrawing(width, height, 1);
-    const auto entries = g4fixture::edmicsEntries(picture, {});
-    const auto bytes = g4fixture::edmicsFile(width, height, entries);
-    FILE* out = std::fopen((dir + "/drawing.tg4").c_str(), "wb");
-    std::fwrite(bytes.data(), 1, bytes.size(), out);
-    std::fclose(out);
-    g4fixture::writeTiledTiff(picture, 512, g4fixture::FillOrder::MostSignificantFirst, dir + "/drawing.tif");
-  }
-  const Run ours = best({binDir() + "/quorlin", "render", dir + "/drawing.tg4", "-o", dir + "/ours.png",
-                         "--size", "1280x1024", "--raster-scale", "scale-to-gray"}, 3);
-  const Run vips = best({"vipsthumbnail", dir + "/drawing.tif", "--size", "1280", "-o", dir + "/vips.png"}, 3);
-  if (!ours.ok) std::printf("quorlin render failed\n");
-  if (!vips.ok) std::printf("vipsthumbnail failed or is missing (bench/render/run installs it)\n");
-  if (ours.ok && vips.ok) {
-    std::printf("open + fit-all render: quorlin %.3f s, %ld KiB peak; vipsthumbnail %.3f s, %ld KiB peak\n",
-                ours.seconds, ours.peakKiB, vips.seconds, vips.peakKiB);
-    std::printf("time ratio %.3f (goal <= 0.2), peak memory ratio %.3f (goal <= 1.0)\n",
-                ours.seconds / vips.seconds, static_cast<double>(ours.peakKiB) / vips.peakKiB);
+  // Our peak memory is mostly the page's run image, which grows with the
+  // drawing's runs; vips' peak hardly depends on the content. So both are
+  // measured on two drawings: a sheet of typical density (Group 4 about 15:1,
+  // strokes up to 2000 pixels), the goal's measure, and a far denser one.
+  struct Drawing {
+    const char* name;
+    int32_t longestStroke;
+  };
+  for (const Drawing drawing : {Drawing{"dense (strokes up to a quarter of the width)", 0},
+                                Drawing{"typical sheet (strokes up to 2000 pixels)", 2000}}) {
+    std::printf("making a %d x %d drawing, %s...\n", width, height, drawing.name);
+    const double ratio = makeDrawingFiles(dir, width, height, drawing.longestStroke);
+    std::printf("  Group 4 compression %.1f:1\n", ratio);
+    compareWithVips(dir);
   }
 
   // The render alone, from a loaded page.

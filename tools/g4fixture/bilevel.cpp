@@ -224,7 +224,7 @@ Bilevel readPicture(const std::string& path) {
   return readTiff(path);
 }
 
-Bilevel makeDrawing(int32_t width, int32_t height, uint32_t seed) {
+Bilevel makeDrawing(int32_t width, int32_t height, uint32_t seed, int32_t longestStroke) {
   Bilevel picture(width, height);
   std::mt19937 random(seed);
   auto below = [&](int32_t n) { return n <= 0 ? 0 : static_cast<int32_t>(random() % n); };
@@ -238,7 +238,8 @@ Bilevel makeDrawing(int32_t width, int32_t height, uint32_t seed) {
   }
   // Straight strokes, mostly axis-aligned like a drawing's.
   for (int64_t i = 0; i < area / 40000 + 2; ++i) {
-    const int32_t x = below(width), y = below(height), length = 20 + below(width / 4 + 1);
+    const int32_t x = below(width), y = below(height);
+    const int32_t length = 20 + below((longestStroke > 0 ? longestStroke : width / 4) + 1);
     const int32_t thickness = 1 + below(3);
     switch (below(3)) {
       case 0: picture.line(x, y, x + length, y, thickness); break;

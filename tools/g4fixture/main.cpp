@@ -19,7 +19,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage:\n"
-    "  g4fixture draw WIDTH HEIGHT OUT.pbm [--seed N]      a drawing-like picture\n"
+    "  g4fixture draw WIDTH HEIGHT OUT.pbm [--seed N] [--longest-stroke L]\n"
+    "                                                     a drawing-like picture\n"
     "  g4fixture pbm IN OUT.pbm                           a picture (PBM or bilevel TIFF) as PBM\n"
     "  g4fixture edmics IN OUT.tg4 [--shuffle SEED] [--empty-short] [--flag-bit]\n"
     "                   [--duplicate TILE]...             EDMICS tiled G4, 512 x 512, MSB first\n"
@@ -83,10 +84,11 @@ void run(const std::vector<std::string>& args) {
   const std::string& command = args[0];
   if (command == "draw") {
     if (args.size() < 4) throw UsageError("draw needs WIDTH HEIGHT OUT");
-    const Options options = parseOptions(args, 4, {}, {"--seed"});
+    const Options options = parseOptions(args, 4, {}, {"--seed", "--longest-stroke"});
     const int32_t width = toNumber(args[1]), height = toNumber(args[2]);
     if (width < 1 || height < 1) throw UsageError("the size must be at least 1 x 1");
-    writeBytes(args[3], pbmBytes(makeDrawing(width, height, options.number("--seed", 1))));
+    writeBytes(args[3], pbmBytes(makeDrawing(width, height, options.number("--seed", 1),
+                                             options.number("--longest-stroke", 0))));
     return;
   }
   const Bilevel picture = readPicture(args[1]);

@@ -58,7 +58,11 @@ Bilevel readTiff(const std::string& path);
 Bilevel readPicture(const std::string& path);
 
 // A drawing-like picture: a frame, grid lines, strokes, circles and rows of
-// text-like marks, from a seed.
-Bilevel makeDrawing(int32_t width, int32_t height, uint32_t seed);
+// text-like marks, from a seed. Strokes are at most `longestStroke` pixels
+// long, or a quarter of the width when it is 0: then the ink on a line grows
+// with the width, and a large picture is far denser than a scanned sheet
+// (its Group 4 coding at 32000 x 24000 is only 6:1). With a fixed length the
+// density stays that of the whole picture whatever its size.
+Bilevel makeDrawing(int32_t width, int32_t height, uint32_t seed, int32_t longestStroke = 0);
 
 }  // namespace quorlin::g4fixture
