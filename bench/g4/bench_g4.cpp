@@ -1,7 +1,7 @@
 // Times CVF32TG4's GetFile (decoding and joining every tile into one run
-// image) against libtiff decoding the same tiles (TIFFReadEncodedTile over
-// every tile of a tiled Group 4 TIFF) on one generated drawing, and prints
-// the ratio. Usage: bench_g4 [WIDTH HEIGHT] [benchmark options].
+// image), as it runs and held to the calling thread, against libtiff decoding
+// the same tiles (TIFFReadEncodedTile over every tile of a tiled Group 4
+// TIFF) on one generated drawing, and prints the ratios. Usage: bench_g4 [WIDTH HEIGHT] [benchmark options].
 #include <benchmark/benchmark.h>
 #include <tiffio.h>
 #include <unistd.h>
@@ -14,6 +14,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "quorlin/filters/plugin_records.h"
@@ -78,6 +79,13 @@ void getFile(benchmark::State& state, const Inputs* inputs) {
   }
 }
 
+// The same with the plug-in decoding on the calling thread alone.
+void getFileOneThread(benchmark::State& state, const Inputs* inputs) {
+  setenv("QUORLIN_TILE_THREADS", "1", 1);
+  getFile(state, inputs);
+  unsetenv("QUORLIN_TILE_THREADS");
+}
+
 void libtiffTiles(benchmark::State& state, const Inputs* inputs) {
   for (auto _ : state) {
     TIFF* tiff = TIFFOpen(inputs->tiff.c_str(), "r");
@@ -131,6 +139,8 @@ int main(int argc, char** argv) {
     prepare(inputs, folder.string(), width, height);
     benchmark::RegisterBenchmark("CVF32TG4_GetFile", getFile, &inputs)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
+    benchmark::RegisterBenchmark("CVF32TG4_GetFile_one_thread", getFileOneThread, &inputs)
+        ->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RegisterBenchmark("libtiff_ReadEncodedTile", libtiffTiles, &inputs)
         ->Unit(benchmark::kMillisecond)->UseRealTime();
     // Five repetitions of each, interleaved, unless the command line says otherwise.
@@ -142,11 +152,14 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&count, args.data());
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    const double ours = reporter.seconds["CVF32TG4_GetFile"];
     const double peer = reporter.seconds["libtiff_ReadEncodedTile"];
-    if (ours > 0 && peer > 0)
-      std::printf("GetFile / libtiff = %.2f (best repetitions: %.1f ms / %.1f ms)\n", ours / peer,
-                  ours * 1e3, peer * 1e3);
+    for (const auto& [name, label] : {std::pair{"CVF32TG4_GetFile", "GetFile"},
+                                      std::pair{"CVF32TG4_GetFile_one_thread", "GetFile, one thread"}}) {
+      const double ours = reporter.seconds[name];
+      if (ours > 0 && peer > 0)
+        std::printf("%s / libtiff = %.2f (best repetitions: %.1f ms / %.1f ms)\n", label,
+                    ours / peer, ours * 1e3, peer * 1e3);
+    }
   } catch (const std::exception& error) {
     std::fprintf(stderr, "bench_g4: %s\n", error.what());
     status = 1;

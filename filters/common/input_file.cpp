@@ -10,7 +10,7 @@ Expected<InputFile> InputFile::open(const char* path) {
   DWORD high = 0;
   const DWORD low = GetFileSize(file.get(), &high);
   if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return fail("cannot size the file");
-  return InputFile(std::move(file), (static_cast<uint64_t>(high) << 32) | low);
+  return InputFile(std::move(file), (static_cast<uint64_t>(high) << 32) | low, path);
 }
 
 size_t InputFile::read(std::span<uint8_t> buffer) {

@@ -1,10 +1,15 @@
 #include "quorlin/filters/tile_joiner.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
+#include <system_error>
+#include <thread>
 
 namespace quorlin {
 
@@ -150,16 +155,18 @@ std::optional<TileRuns::LineCopy> TileRuns::copyStrictChanges(std::span<const in
   const int32_t* const c = changes.data();
   size_t inside = changes.size() >= 3 ? changes.size() - 3 : 0;  // the closing entries left out
   while (inside > 0 && c[inside - 1] >= size) --inside;
+  const size_t whole = inside / 2;
   int32_t previous = -1;
   bool strict = true;
-  for (size_t k = 0; k < inside; ++k) {
-    strict &= c[k] > previous;
-    previous = c[k];
+  for (size_t j = 0; j < whole; ++j) {
+    const int32_t start = c[2 * j];
+    const int32_t end = c[2 * j + 1];
+    strict &= (start > previous) & (end > start);
+    previous = end;
+    out[j] = {static_cast<int16_t>(end + offset), static_cast<int16_t>(start + offset)};
   }
-  if (!strict || previous >= size) return std::nullopt;
-  const size_t whole = inside / 2;
-  for (size_t j = 0; j < whole; ++j)
-    out[j] = {static_cast<int16_t>(c[2 * j + 1] + offset), static_cast<int16_t>(c[2 * j] + offset)};
+  if (inside % 2 == 1) strict &= c[inside - 1] > previous;
+  if (!strict) return std::nullopt;
   if (inside % 2 == 0) return LineCopy{static_cast<uint32_t>(whole), static_cast<uint32_t>(whole)};
   out[whole] = {static_cast<int16_t>(size + offset), static_cast<int16_t>(c[inside - 1] + offset)};
   return LineCopy{static_cast<uint32_t>(whole + 1), static_cast<uint32_t>(whole + 1)};
@@ -325,18 +332,92 @@ Status TileJoiner::appendRow(std::span<const HGLOBAL> tiles) {
 
 UniqueRunImage TileJoiner::finish() { return UniqueRunImage(writer_.finish()); }
 
-Expected<UniqueRunImage> assembleTiledPicture(const TileGrid& grid, const TileDecoding& decode,
+namespace {
+
+// More threads than this gain little: joining stays on one.
+constexpr unsigned MOST_DECODING_THREADS = 4;
+
+// One thread a core, or as many as QUORLIN_TILE_THREADS says; never more
+// than the row has tiles.
+unsigned decodingThreads(int32_t tilesAcross) {
+  unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  if (const char* wanted = std::getenv("QUORLIN_TILE_THREADS")) {
+    const long count = std::strtol(wanted, nullptr, 10);
+    if (count >= 1) threads = static_cast<unsigned>(std::min<long>(count, MOST_DECODING_THREADS));
+  }
+  return std::min({threads, MOST_DECODING_THREADS, static_cast<unsigned>(tilesAcross)});
+}
+
+// Decodes the tiles of one row at a time: the calling thread and its
+// helpers take the row's columns one by one, each reading the file through
+// its own source. Helpers whose file cannot be opened again are left out.
+class RowDecoder {
+ public:
+  RowDecoder(const TileGrid& grid, InputFile& file, const TileDecoding& decode)
+      : grid_(grid), decode_(decode), tiles_(static_cast<size_t>(grid.tilesAcross)),
+        statuses_(tiles_.size(), ok()) {
+    sources_.push_back(std::make_unique<TileDataSource>(file));
+    for (unsigned k = 1; k < decodingThreads(grid.tilesAcross); ++k) {
+      auto copy = file.reopen();
+      if (!copy) break;
+      helperFiles_.push_back(std::make_unique<InputFile>(std::move(*copy)));
+      sources_.push_back(std::make_unique<TileDataSource>(*helperFiles_.back()));
+    }
+  }
+
+  Status decodeRow(int32_t row) {
+    nextColumn_ = 0;
+    {
+      std::vector<std::jthread> helpers;
+      for (size_t k = 1; k < sources_.size(); ++k) {
+        try {
+          helpers.emplace_back([this, row, k] { takeColumns(row, *sources_[k]); });
+        } catch (const std::system_error&) {
+          break;  // the calling thread takes what the helper would have
+        }
+      }
+      takeColumns(row, *sources_[0]);
+    }  // the helpers are joined here
+    for (const Status& status : statuses_)
+      if (!status) return status;
+    return ok();
+  }
+
+  std::span<const TileRuns> tiles() const { return tiles_; }
+
+ private:
+  void takeColumns(int32_t row, TileDataSource& data) {
+    for (int32_t c = nextColumn_++; c < grid_.tilesAcross; c = nextColumn_++) {
+      TileRuns& tile = tiles_[static_cast<size_t>(c)];
+      Status& status = statuses_[static_cast<size_t>(c)];
+      try {
+        tile.start(c, grid_.tileSize);
+        status = decode_(row, c, data, tile);
+      } catch (const std::bad_alloc&) {
+        status = fail("memory ran out decoding a tile");
+      }
+    }
+  }
+
+  const TileGrid& grid_;
+  const TileDecoding& decode_;
+  std::vector<std::unique_ptr<InputFile>> helperFiles_;
+  std::vector<std::unique_ptr<TileDataSource>> sources_;  // the first reads the caller's file
+  std::vector<TileRuns> tiles_;
+  std::vector<Status> statuses_;
+  std::atomic<int32_t> nextColumn_{0};
+};
+
+}  // namespace
+
+Expected<UniqueRunImage> assembleTiledPicture(const TileGrid& grid, InputFile& file,
+                                              const TileDecoding& decode,
                                               const FileRequest& request) {
   TileJoiner joiner(grid);
-  std::vector<TileRuns> row(static_cast<size_t>(grid.tilesAcross));
+  RowDecoder rows(grid, file, decode);
   for (int32_t r = 0; r < grid.tilesDown; ++r) {
-    for (int32_t c = 0; c < grid.tilesAcross; ++c) {
-      TileRuns& tile = row[static_cast<size_t>(c)];
-      tile.start(c, grid.tileSize);
-      if (auto decoded = decode(r, c, tile); !decoded) return decoded.error();
-    }
-    if (auto joined = joiner.appendRow(std::span<const TileRuns>(row)); !joined)
-      return joined.error();
+    if (auto decoded = rows.decodeRow(r); !decoded) return decoded.error();
+    if (auto joined = joiner.appendRow(rows.tiles()); !joined) return joined.error();
     if (!reportProgress(request, static_cast<int32_t>(int64_t{100} * r / grid.tilesDown)))
       return fail("cancelled");
   }

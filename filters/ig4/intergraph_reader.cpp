@@ -70,8 +70,8 @@ Expected<UniqueRunImage> IntergraphReader::readPicture(const FileRequest& reques
     return fail("the tile directory is cut short");
   const ByteReader directory(bytes);
 
-  TileDataSource data(file_);
-  auto decodeTile = [&](int32_t row, int32_t column, TileRuns& lines) -> Status {
+  auto decodeTile = [&](int32_t row, int32_t column, TileDataSource& data,
+                        TileRuns& lines) -> Status {
     // Tiles are found by position: entry row × tiles across + column.
     const size_t entry = INTERGRAPH_ENTRY_BYTES * size_t(row * grid_.tilesAcross + column);
     const uint32_t offset = *directory.u32(entry);
@@ -83,7 +83,7 @@ Expected<UniqueRunImage> IntergraphReader::readPicture(const FileRequest& reques
       return fail("memory ran out decoding a tile");
     return ok();
   };
-  return assembleTiledPicture(grid_, decodeTile, request);
+  return assembleTiledPicture(grid_, file_, decodeTile, request);
 }
 
 }  // namespace quorlin

@@ -79,8 +79,8 @@ Expected<UniqueRunImage> EdmicsReader::readPicture(const FileRequest& request) {
   const auto tiles =
       indexDirectory(ByteReader(directory), grid_.tileCount(), directoryOffset_ + directory.size());
 
-  TileDataSource data(file_);
-  auto decodeTile = [&](int32_t row, int32_t column, TileRuns& lines) -> Status {
+  auto decodeTile = [&](int32_t row, int32_t column, TileDataSource& data,
+                        TileRuns& lines) -> Status {
     const TileData& tile = tiles[static_cast<size_t>(row * grid_.tilesAcross + column)];
     if (!tile.listed || tile.bytes < EDMICS_SHORTEST_CODED_TILE) return ok();  // all white
     if (!data.begin(tile.offset)) return fail("cannot reach a tile's data");
@@ -89,7 +89,7 @@ Expected<UniqueRunImage> EdmicsReader::readPicture(const FileRequest& request) {
       return fail("memory ran out decoding a tile");
     return ok();
   };
-  return assembleTiledPicture(grid_, decodeTile, request);
+  return assembleTiledPicture(grid_, file_, decodeTile, request);
 }
 
 }  // namespace quorlin

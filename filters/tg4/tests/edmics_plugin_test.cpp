@@ -2,6 +2,7 @@
 // g4fixture library (libtiff codes the tiles) must come back line for line.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -115,6 +116,19 @@ TEST_F(EdmicsPlugin, DrawingsComeBackLineForLine) {
         for (int32_t x = 0; x < 1024; ++x) picture.set(x, y, false);
     expectDecodesTo(writePicture(picture, c.options), picture);
   }
+}
+
+// A row's tiles are decoded on several threads, each reading the file on its
+// own; however many there are, the picture comes back the same.
+TEST_F(EdmicsPlugin, AnyNumberOfDecodingThreadsGivesThePicture) {
+  const Bilevel picture = makeDrawing(2600, 1100, 12);
+  const std::string path = writePicture(picture, options([](EdmicsOptions& o) { o.shuffleSeed = 3; }));
+  for (const char* threads : {"1", "2", "3", "8"}) {
+    SCOPED_TRACE(threads);
+    setenv("QUORLIN_TILE_THREADS", threads, 1);
+    expectDecodesTo(path, picture);
+  }
+  unsetenv("QUORLIN_TILE_THREADS");
 }
 
 TEST_F(EdmicsPlugin, RealScansComeBackLineForLine) {

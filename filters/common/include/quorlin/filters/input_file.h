@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "quorlin/filters/expected.h"
@@ -14,6 +15,8 @@ namespace quorlin {
 class InputFile {
  public:
   static Expected<InputFile> open(const char* path);
+  // The same file opened again, with a position of its own.
+  Expected<InputFile> reopen() const { return open(path_.c_str()); }
 
   HANDLE handle() const { return file_.get(); }
   uint64_t size() const { return size_; }
@@ -27,9 +30,11 @@ class InputFile {
   Expected<std::vector<uint8_t>> readAll(uint64_t limit);
 
  private:
-  explicit InputFile(UniqueFile file, uint64_t size) : file_(std::move(file)), size_(size) {}
+  InputFile(UniqueFile file, uint64_t size, std::string path)
+      : file_(std::move(file)), size_(size), path_(std::move(path)) {}
   UniqueFile file_;
   uint64_t size_ = 0;
+  std::string path_;
 };
 
 }  // namespace quorlin

@@ -140,14 +140,21 @@ class TileJoiner {
   std::vector<TileRuns> loaded_;  // run image tiles, read for joining
 };
 
-// Decodes the tile at (row, column) into `tile` through DecodeG4TileLines, or
-// leaves it as it comes, all white.
-using TileDecoding = std::function<Status(int32_t row, int32_t column, TileRuns& tile)>;
+// Decodes the tile at (row, column) into `tile` through DecodeG4TileLines,
+// reading its coded data through `data`, or leaves it as it comes, all white.
+// Called from several threads at once, each with a `data` of its own over
+// the same file: it must change nothing that another call reads.
+using TileDecoding =
+    std::function<Status(int32_t row, int32_t column, TileDataSource& data, TileRuns& tile)>;
 
-// Builds the whole picture: each row's tiles decoded by `decode`, joined,
+// Builds the whole picture from `file`: each row's tiles decoded by `decode`,
+// on several threads where the machine has the cores, then joined in order,
 // then `progress` with (100 × row) / tilesDown; 100 after the last row. A
-// progress report that returns false cancels.
-Expected<UniqueRunImage> assembleTiledPicture(const TileGrid& grid, const TileDecoding& decode,
+// progress report that returns false cancels. A row fails with its first
+// failing tile's error. QUORLIN_TILE_THREADS in the environment sets the
+// number of threads (1: the calling thread alone; at most 4).
+Expected<UniqueRunImage> assembleTiledPicture(const TileGrid& grid, InputFile& file,
+                                              const TileDecoding& decode,
                                               const FileRequest& request);
 
 // Makes the tile at (row, column): a run image, or 0 for an all-white tile.
