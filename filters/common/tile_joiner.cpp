@@ -147,7 +147,8 @@ bool TileRuns::addChanges(std::span<const int32_t> changes, uint32_t& decoderPai
 // The decoder's lines almost always have their changes strictly increasing
 // and within the tile up to their last one or two (which reach the edge):
 // no run empty, none touching the one before. Such a line is copied without
-// branching and checked as a whole; nothing otherwise.
+// branching and checked as a whole; any other line gives nothing back, and
+// what was copied of it is written over by the careful path.
 std::optional<TileRuns::LineCopy> TileRuns::copyStrictChanges(std::span<const int32_t> changes,
                                                              RunPair* out) const {
   const int32_t size = size_;
