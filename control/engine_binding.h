@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "quorlin/control/records.h"
+#include "quorlin/engine/records.h"
 #include "quorlin/filters/expected.h"
 #include "quorlin/platform/user.h"
 

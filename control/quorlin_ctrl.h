@@ -8,9 +8,9 @@
 #include <string>
 
 #include "engine_binding.h"
-#include "quorlin/control/records.h"
 #include "quorlin/control/type_library.h"
 #include "quorlin/control/view_geometry.h"
+#include "quorlin/engine/records.h"
 #include "quorlin/platform/framework.h"
 #include "quorlin/platform/registry.h"
 #include "quorlin/platform/unique_handles.h"

@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "quorlin/control/records.h"
+#include "quorlin/engine/records.h"
 #include "quorlin/filters/plugin_records.h"
 
 namespace quorlin::engine {

@@ -9,7 +9,7 @@
 
 #include "document.h"
 #include "filter_set.h"
-#include "quorlin/control/records.h"
+#include "quorlin/engine/records.h"
 
 namespace quorlin::engine {
 

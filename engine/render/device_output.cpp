@@ -1,7 +1,7 @@
 // RenderPage: the view drawn off-screen at the destination's size, then
 // copied into the caller's device context at the destination rectangle.
-#include "gdi/surface_dc.h"
 #include "quorlin/platform/gdi.h"
+#include "quorlin/platform/surface_dc.h"
 #include "render.h"
 
 namespace quorlin::engine::render {

@@ -6,9 +6,9 @@
 #include <span>
 #include <string>
 
-#include "gdi/surface_dc.h"
-#include "quorlin/dbf/drawing_list.h"
+#include "quorlin/filters/drawing_list.h"
 #include "quorlin/platform/gdi.h"
+#include "quorlin/platform/surface_dc.h"
 #include "quorlin/platform/unique_handles.h"
 
 namespace quorlin::engine::render {

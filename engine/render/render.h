@@ -6,7 +6,7 @@
 
 #include "../engine.h"
 #include "page_renderer.h"
-#include "quorlin/control/records.h"
+#include "quorlin/engine/records.h"
 
 namespace quorlin::engine::render {
 

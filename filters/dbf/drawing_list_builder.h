@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "quorlin/dbf/drawing_list.h"
+#include "quorlin/filters/drawing_list.h"
 #include "quorlin/platform/gdi.h"
 #include "quorlin/platform/unique_handles.h"
 

@@ -1,4 +1,4 @@
-#include "connection_point.h"
+#include "quorlin/platform/connection_point.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // COleControl: identity, dispatch, events, embedding, colours and drawing.
 #include <new>
 
-#include "../com/connection_point.h"
+#include "quorlin/platform/connection_point.h"
 #include "quorlin/platform/framework.h"
 
 namespace quorlin::framework {

@@ -1,6 +1,6 @@
 #include "api_guard.h"
 #include "device_context.h"
-#include "surface_dc.h"
+#include "quorlin/platform/surface_dc.h"
 
 namespace quorlin::platform {
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "gdi/surface_dc.h"
 #include "gdi_test_canvas.h"
 #include "quorlin/platform/gdi.h"
 #include "quorlin/platform/kernel.h"
+#include "quorlin/platform/surface_dc.h"
 
 namespace {
 

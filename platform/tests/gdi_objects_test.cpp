@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "gdi/surface_dc.h"
 #include "quorlin/platform/gdi.h"
 #include "quorlin/platform/kernel.h"
+#include "quorlin/platform/surface_dc.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // Window handles over backends, and the headless backend.
 #include <algorithm>
 
-#include "../gdi/surface_dc.h"
 #include "../kernel/handle_table.h"
 #include "quorlin/platform/kernel.h"
+#include "quorlin/platform/surface_dc.h"
 #include "quorlin/platform/user.h"
 
 namespace quorlin::platform {

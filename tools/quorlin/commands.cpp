@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "control_render.h"
-#include "drawlist_text.h"
 #include "engine_session.h"
 #include "output_file.h"
 #include "quorlin/filters/byte_reader.h"
+#include "quorlin/filters/drawing_list_text.h"
 #include "quorlin/filters/run_image.h"
 #include "quorlin/platform/unique_handles.h"
 

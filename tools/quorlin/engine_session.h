@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "quorlin/control/records.h"
 #include "quorlin/engine/engine_api.h"
+#include "quorlin/engine/records.h"
 #include "quorlin/filters/expected.h"
 #include "quorlin/platform/unique_handles.h"
 

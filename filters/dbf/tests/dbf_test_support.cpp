@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "dbf_document.h"
-#include "drawlist_text.h"
-#include "quorlin/dbf/drawing_list.h"
 #include "quorlin/filters/byte_reader.h"
+#include "quorlin/filters/drawing_list.h"
+#include "quorlin/filters/drawing_list_text.h"
 #include "quorlin/platform/unique_handles.h"
 
 namespace quorlin::dbf::test {
@@ -92,7 +92,7 @@ std::vector<int32_t> Document::docState() const {
 
 std::vector<uint32_t> Document::pageWords(int32_t index) const { return listWords(entry(index).image); }
 
-std::string Document::pageText(int32_t index) const { return cli::formatDrawingList(pageWords(index)); }
+std::string Document::pageText(int32_t index) const { return formatDrawingList(pageWords(index)); }
 
 ListTexts listTexts(const std::vector<uint32_t>& words) {
   ListTexts result;

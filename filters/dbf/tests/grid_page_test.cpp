@@ -3,7 +3,7 @@
 #include "dbf_test_support.h"
 #include "drawing_list_builder.h"
 #include "grid_page.h"
-#include "quorlin/dbf/drawing_list.h"
+#include "quorlin/filters/drawing_list.h"
 #include "quorlin/testing/temp_dir.h"
 
 namespace {

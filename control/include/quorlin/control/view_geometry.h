@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "quorlin/control/records.h"
+#include "quorlin/engine/records.h"
 
 namespace quorlin {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "quorlin/control/records.h"
+#include "quorlin/engine/records.h"
 #include "quorlin/filters/plugin_records.h"
 #include "quorlin/platform/win_types.h"
 

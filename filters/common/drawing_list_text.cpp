@@ -1,11 +1,11 @@
-#include "drawlist_text.h"
+#include "quorlin/filters/drawing_list_text.h"
 
 #include <cstdio>
 #include <string_view>
 
-#include "quorlin/dbf/drawing_list.h"
+#include "quorlin/filters/drawing_list.h"
 
-namespace quorlin::cli {
+namespace quorlin {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::string formatDrawingList(std::span<const uint32_t> words) {
   return list.text;
 }
 
-}  // namespace quorlin::cli
+}  // namespace quorlin

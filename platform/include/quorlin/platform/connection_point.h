@@ -1,5 +1,6 @@
 // A connection point for one event interface: the sinks a host advised, in
-// the order they were advised, each under its cookie.
+// the order they were advised, each under its cookie. A connectable object
+// (the framework's COleControl) makes one per event interface it offers.
 #pragma once
 
 #include <vector>
@@ -8,7 +9,7 @@
 
 namespace quorlin::com {
 
-class ConnectionPoint final : public IConnectionPoint {
+class QUORLIN_EXPORT ConnectionPoint final : public IConnectionPoint {
  public:
   // `container` is not owned: it disconnects the point when it goes.
   static ComPtr<ConnectionPoint> create(IConnectionPointContainer* container, const IID& iid);

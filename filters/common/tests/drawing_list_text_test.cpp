@@ -2,14 +2,12 @@
 
 #include <vector>
 
-#include "drawlist_text.h"
-#include "quorlin/dbf/drawing_list.h"
+#include "quorlin/filters/drawing_list.h"
+#include "quorlin/filters/drawing_list_text.h"
 
 namespace {
 
 using namespace quorlin;
-using quorlin::cli::describeDrawingList;
-using quorlin::cli::formatDrawingList;
 
 // "Courier New" in the font's face words, the first byte lowest.
 std::vector<uint32_t> fontCommand(int32_t height, int32_t weight) {

@@ -1,12 +1,12 @@
-// The text form of a drawing list that `quorlin drawlist` prints: one
-// command a line, stopping at END.
+// The text form of a drawing list, one command a line, stopping at END:
+// what `quorlin drawlist` prints, and how tests compare page pictures.
 #pragma once
 
 #include <cstdint>
 #include <span>
 #include <string>
 
-namespace quorlin::cli {
+namespace quorlin {
 
 struct DrawingListText {
   std::string text;   // the commands read, one a line
@@ -21,4 +21,4 @@ DrawingListText describeDrawingList(std::span<const uint32_t> words);
 // line "ERROR <reason>".
 std::string formatDrawingList(std::span<const uint32_t> words);
 
-}  // namespace quorlin::cli
+}  // namespace quorlin

@@ -1,6 +1,8 @@
-// The control's records that cross into the engine: its one document record,
-// laid out as a plug-in FileRequest for every field both name, and the render
-// request. Layouts are byte-exact and pinned below.
+// The records the engine shares with the control and the customisation
+// library: the control's one document record, laid out as a plug-in
+// FileRequest for every field both name, and the render request. They are
+// declared here, in the lowest module that reads them. Layouts are
+// byte-exact and pinned below.
 #pragma once
 
 #include <cstddef>

@@ -1,5 +1,6 @@
-// Device contexts over pixels the caller owns, for the runtime's window layer:
-// a window hands its 32-bit surface here and draws through ordinary GDI calls.
+// Device contexts over pixels the caller owns: a window hands its 32-bit
+// surface here, and the engine its off-screen canvas, and each draws through
+// ordinary GDI calls.
 #pragma once
 
 #include <cstddef>
