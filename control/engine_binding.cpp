@@ -151,18 +151,4 @@ Expected<std::unique_ptr<HookApi>> bindHook(const std::string& folder) {
   return bindModule<OrdinalHook, HookApi>(folder, kHookFile);
 }
 
-std::string moduleFolderOf(const void* address) {
-  HMODULE module = 0;
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, static_cast<const char*>(address),
-                          &module))
-    return {};
-  const UniqueModule held(module);
-  char path[4096];
-  const DWORD length = GetModuleFileNameA(held.get(), path, sizeof path);
-  if (length == 0 || length >= sizeof path) return {};
-  const std::string file(path, length);
-  const size_t separator = file.find_last_of('/');
-  return separator == std::string::npos ? std::string() : file.substr(0, separator);
-}
-
 }  // namespace quorlin::control

@@ -57,8 +57,4 @@ struct ControlBindings {
   const void* moduleAddress = nullptr;
 };
 
-// The folder of the module holding `address`, without a trailing separator;
-// empty when the address belongs to no module.
-std::string moduleFolderOf(const void* address);
-
 }  // namespace quorlin::control

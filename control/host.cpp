@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "quorlin/control/type_library.h"
 #include "quorlin/platform/kernel.h"
+#include "quorlin/platform/module_folder.h"
 
 extern "C" {
 using DllGetClassObjectProc = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
@@ -20,19 +22,6 @@ using com::ComPtr;
 using com::Variant;
 
 constexpr const char* kControlModule = "libquorlin.so";
-
-std::string runtimeFolder() {
-  HMODULE runtime = 0;
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                          reinterpret_cast<const char*>(&GlobalAlloc), &runtime))
-    return ".";
-  const UniqueModule held(runtime);
-  char path[4096];
-  const DWORD length = GetModuleFileNameA(held.get(), path, sizeof path);
-  const std::string file(path, length < sizeof path ? length : 0);
-  const size_t separator = file.find_last_of('/');
-  return separator == std::string::npos ? std::string(".") : file.substr(0, separator);
-}
 
 LONG himetricFromPixels(int pixels) {
   constexpr int64_t kHimetricPerInch = 2540;
@@ -135,8 +124,11 @@ HostedControl::HostedControl() = default;
 HostedControl::~HostedControl() { release(); }
 
 Expected<std::unique_ptr<HostedControl>> HostedControl::create(const HostOptions& options) {
-  const std::string folder = options.moduleFolder.empty() ? runtimeFolder() : options.moduleFolder;
-  const std::string path = folder + "/" + kControlModule;
+  const std::optional<std::string> folder =
+      options.moduleFolder.empty() ? platform::moduleFolderOf(reinterpret_cast<const void*>(&GlobalAlloc))
+                                   : options.moduleFolder;
+  if (!folder) return fail("cannot find the runtime's folder");
+  const std::string path = *folder + "/" + kControlModule;
   std::unique_ptr<HostedControl> host(new HostedControl);
   host->module_ = UniqueModule(LoadLibraryA(path.c_str()));
   if (!host->module_) return fail("cannot load the control module " + path);

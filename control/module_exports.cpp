@@ -2,9 +2,12 @@
 // the module's count of live objects and locks. The only extern "C" file.
 #include <atomic>
 #include <new>
+#include <optional>
+#include <string>
 
 #include "engine_binding.h"
 #include "quorlin/platform/module_exports.h"
+#include "quorlin/platform/module_folder.h"
 #include "quorlin_ctrl.h"
 
 extern "C" QUORLIN_EXPORT HRESULT WINAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object);
@@ -42,10 +45,11 @@ class ServedControl final : public CQuorlinCtrl {
 Expected<ControlBindings> bindModules() {
   ControlBindings bindings;
   bindings.moduleAddress = reinterpret_cast<const void*>(&DllGetClassObject);
-  const std::string folder = moduleFolderOf(bindings.moduleAddress);
-  auto engine = bindEngine(folder);
+  const std::optional<std::string> folder = platform::moduleFolderOf(bindings.moduleAddress);
+  if (!folder) return fail("cannot find the control module's folder");
+  auto engine = bindEngine(*folder);
   if (!engine) return engine.error();
-  auto hook = bindHook(folder);
+  auto hook = bindHook(*folder);
   if (!hook) return hook.error();
   bindings.engine = std::move(*engine);
   bindings.hook = std::move(*hook);

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+#include "quorlin/platform/module_folder.h"
+
 namespace quorlin::control {
 namespace {
 
@@ -48,7 +50,7 @@ CQuorlinCtrl::~CQuorlinCtrl() {
 // The control module's folder, replaced by the settings value "FilterPath"
 // when there is one. (Re)opens the settings key, which stays open.
 std::string CQuorlinCtrl::DefaultFilterFolder() {
-  std::string folder = moduleFolderOf(bindings_.moduleAddress);
+  std::string folder = platform::moduleFolderOf(bindings_.moduleAddress).value_or(std::string());
   if (folder.size() > MAX_PATH_CHARS) folder.resize(MAX_PATH_CHARS);
   m_settingsKey.reset();
   HKEY key = 0;

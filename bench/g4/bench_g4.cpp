@@ -20,6 +20,7 @@
 #include "quorlin/filters/plugin_records.h"
 #include "quorlin/filters/run_image.h"
 #include "quorlin/g4fixture/tiled_g4.h"
+#include "quorlin/platform/module_folder.h"
 #include "quorlin/platform/unique_handles.h"
 
 namespace {
@@ -35,9 +36,9 @@ struct Inputs {
   GetFileProc file = nullptr;
 };
 
+// build/lib, where the runtime and the plug-ins are.
 std::string moduleDir() {
-  return (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "lib")
-      .string();
+  return platform::moduleFolderOf(reinterpret_cast<const void*>(&GlobalAlloc)).value_or(".");
 }
 
 void writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

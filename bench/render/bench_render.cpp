@@ -17,6 +17,7 @@
 
 #include "engine.h"
 #include "quorlin/g4fixture/tiled_g4.h"
+#include "quorlin/platform/module_folder.h"
 #include "quorlin/platform/unique_handles.h"
 #include "render/page_renderer.h"
 
@@ -62,11 +63,9 @@ Run best(const std::vector<std::string>& argv, int times) {
   return best;
 }
 
+// build/bin, where this program and quorlin are.
 std::string binDir() {
-  char self[4096];
-  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-  std::string path(self, n > 0 ? static_cast<size_t>(n) : 0);
-  return path.substr(0, path.find_last_of('/'));
+  return platform::moduleFolderOf(reinterpret_cast<const void*>(&binDir)).value_or(".");
 }
 
 int32_t WINAPIV goOn(int32_t, int32_t, int32_t) { return 1; }

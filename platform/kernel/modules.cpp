@@ -5,14 +5,17 @@
 #include <link.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "handle_table.h"
 #include "quorlin/platform/kernel.h"
 #include "quorlin/platform/module_exports.h"
+#include "quorlin/platform/module_folder.h"
 
 namespace quorlin::platform {
 namespace {
@@ -30,6 +33,23 @@ class ModuleObject final : public HandleObject {
 std::string canonicalPath(const char* path) {
   char resolved[PATH_MAX];
   return ::realpath(path, resolved) ? std::string(resolved) : std::string(path);
+}
+
+std::optional<std::string> programPath() {
+  char self[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self);
+  if (n <= 0 || static_cast<size_t>(n) >= sizeof self) return std::nullopt;
+  return std::string(self, static_cast<size_t>(n));
+}
+
+// The file of the module holding `address`: "" for the program itself, whose
+// link map has no name; nothing when no module holds it.
+std::optional<std::string> linkedFileOf(const void* address) {
+  Dl_info info{};
+  link_map* owner = nullptr;
+  if (!::dladdr1(address, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) || !owner)
+    return std::nullopt;
+  return std::string(owner->l_name && *owner->l_name ? owner->l_name : info.dli_fname);
 }
 
 link_map* linkMapOf(void* library) {
@@ -136,13 +156,12 @@ BOOL WINAPI FreeLibrary(HMODULE handle) {
 
 DWORD WINAPI GetModuleFileNameA(HMODULE handle, char* buffer, DWORD size) {
   if (handle == 0) {
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n < 0) {
+    const std::optional<std::string> self = programPath();
+    if (!self) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return 0;
     }
-    return copyName(std::string(self, static_cast<size_t>(n)), buffer, size);
+    return copyName(*self, buffer, size);
   }
   auto module = HandleTable::instance().find<ModuleObject>(handle);
   if (!module) {
@@ -165,14 +184,12 @@ BOOL WINAPI GetModuleHandleExA(DWORD flags, const char* nameOrAddress, HMODULE* 
   }
   std::string path;
   if (flags & GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS) {
-    Dl_info info{};
-    link_map* owner = nullptr;
-    if (!::dladdr1(nameOrAddress, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) ||
-        !owner) {
+    std::optional<std::string> file = linkedFileOf(nameOrAddress);
+    if (!file) {
       SetLastError(ERROR_MOD_NOT_FOUND);
       return FALSE;
     }
-    path = owner->l_name && *owner->l_name ? owner->l_name : info.dli_fname;
+    path = std::move(*file);
   } else {
     path = nameOrAddress;
   }
@@ -183,11 +200,7 @@ BOOL WINAPI GetModuleHandleExA(DWORD flags, const char* nameOrAddress, HMODULE* 
     SetLastError(ERROR_MOD_NOT_FOUND);
     return FALSE;
   }
-  if (path.empty()) {
-    char self[PATH_MAX];
-    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
-    path = n > 0 ? std::string(self, static_cast<size_t>(n)) : std::string();
-  }
+  if (path.empty()) path = programPath().value_or(std::string());
   *result = addModule(library, canonicalPath(path.c_str()));
   if (*result == 0) {
     ::dlclose(library);
@@ -197,3 +210,17 @@ BOOL WINAPI GetModuleHandleExA(DWORD flags, const char* nameOrAddress, HMODULE* 
 }
 
 }  // extern "C"
+
+namespace quorlin::platform {
+
+std::optional<std::string> moduleFolderOf(const void* address) {
+  std::optional<std::string> file = linkedFileOf(address);
+  if (file && file->empty()) file = programPath();
+  if (!file) return std::nullopt;
+  const std::string path = canonicalPath(file->c_str());
+  const size_t separator = path.find_last_of('/');
+  if (separator == std::string::npos) return std::nullopt;
+  return path.substr(0, std::max<size_t>(separator, 1));
+}
+
+}  // namespace quorlin::platform

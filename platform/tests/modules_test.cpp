@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "quorlin/platform/kernel.h"
+#include "quorlin/platform/module_folder.h"
 #include "quorlin/testing/temp_dir.h"
 
 namespace {
@@ -64,6 +68,30 @@ TEST(Modules, TheRuntimeKnowsItsOwnFile) {
   EXPECT_EQ(std::filesystem::path(path).parent_path(),
             std::filesystem::canonical(quorlin::testing::moduleDir()));
   FreeLibrary(runtime);
+}
+
+TEST(Modules, TheFolderOfAnAddressIsItsModulesRealFolder) {
+  namespace fs = std::filesystem;
+  using quorlin::platform::moduleFolderOf;
+  using quorlin::testing::testDataDir;  // linked into the test program
+  EXPECT_EQ(moduleFolderOf(reinterpret_cast<const void*>(&GlobalAlloc)),
+            fs::canonical(quorlin::testing::moduleDir()).string());
+  // The program itself, whose link map names no file.
+  EXPECT_EQ(moduleFolderOf(reinterpret_cast<const void*>(&testDataDir)),
+            fs::canonical("/proc/self/exe").parent_path().string());
+  // A module loaded through a link of another name answers with its real folder.
+  quorlin::testing::TempDir dir;
+  const std::string link = dir.file("linked_module.so");
+  ASSERT_EQ(::symlink(kModule.c_str(), link.c_str()), 0);
+  const HMODULE module = LoadLibraryA(link.c_str());
+  ASSERT_NE(module, 0u);
+  EXPECT_EQ(moduleFolderOf(reinterpret_cast<const void*>(GetProcAddress(module, "ModuleMarker"))),
+            fs::canonical(quorlin::testing::testPluginDir()).string());
+  FreeLibrary(module);
+  // Memory that no module holds.
+  const auto heap = std::make_unique<int>(0);
+  EXPECT_EQ(moduleFolderOf(heap.get()), std::nullopt);
+  EXPECT_EQ(moduleFolderOf(nullptr), std::nullopt);
 }
 
 TEST(Modules, MissingLibraryFails) {

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "quorlin/platform/kernel.h"
+#include "quorlin/platform/module_folder.h"
 
 namespace quorlin::cli {
 namespace {
@@ -24,19 +25,14 @@ std::string loadFailure(int32_t code) {
 }  // namespace
 
 std::string moduleFolder() {
-  HMODULE runtime = 0;
-  if (!GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS,
-                          reinterpret_cast<const char*>(&GlobalAlloc), &runtime))
-    return ".";
-  char path[4096];
-  const DWORD length = GetModuleFileNameA(runtime, path, sizeof path);
-  FreeLibrary(runtime);
-  return std::filesystem::path(std::string(path, length)).parent_path().string();
+  return platform::moduleFolderOf(reinterpret_cast<const void*>(&GlobalAlloc)).value_or(std::string());
 }
 
 Expected<std::unique_ptr<EngineSession>> EngineSession::start(const std::string& filterFolder) {
   std::unique_ptr<EngineSession> session(new EngineSession);
-  const std::string enginePath = moduleFolder() + "/libtamblor32.so";
+  const std::string folder = moduleFolder();
+  if (folder.empty()) return fail("cannot find the runtime's folder");
+  const std::string enginePath = folder + "/libtamblor32.so";
   session->engine_ = UniqueModule(LoadLibraryA(enginePath.c_str()));
   if (!session->engine_) return fail("cannot load the engine " + enginePath);
   const UniqueModule& m = session->engine_;

@@ -13,7 +13,8 @@
 
 namespace quorlin::cli {
 
-// The folder of the runtime's modules: build/lib, or lib/quorlin when installed.
+// The folder of the runtime's modules: build/lib, or lib/quorlin when
+// installed; empty when it cannot be found.
 std::string moduleFolder();
 
 struct EngineProcs {
