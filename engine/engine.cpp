@@ -1,26 +1,17 @@
 #include "engine.h"
 
-#include <atomic>
 #include <cstring>
 
+#include "progress_route.h"
 #include "quorlin/engine/engine_api.h"
 #include "quorlin/platform/registry.h"
 
 namespace quorlin::engine {
 namespace {
 
-// Plug-ins call this with a bare percentage; the engine knows which record
-// (and so which control) the work is for.
-int32_t WINAPI pluginProgress(int32_t percent) {
-  Engine* engine = currentEngine();
-  return engine == nullptr || engine->forwardProgress(percent) ? 1 : 0;
-}
-
 FileRequest& asRequest(DocumentRecord& record) {
   return *reinterpret_cast<FileRequest*>(&record);
 }
-
-std::atomic<bool> internetRequested{false};
 
 HKEY ownHandleOf(HKEY key) {
   HKEY own = 0;
@@ -28,50 +19,58 @@ HKEY ownHandleOf(HKEY key) {
   return own;
 }
 
-std::unique_ptr<Engine>& engineSlot() {
-  static std::unique_ptr<Engine> engine;
-  return engine;
+// The engine's one process-wide object: the running engine, which the
+// entry points reach without a handle, and internet access asked for
+// before it starts. Its lock guards both.
+struct EngineSlot {
+  std::recursive_mutex mutex;
+  std::shared_ptr<Engine> engine;
+  bool internetRequested = false;
+};
+
+EngineSlot& engineSlot() {
+  static EngineSlot slot;
+  return slot;
 }
 
 }  // namespace
 
-Engine* currentEngine() { return engineSlot().get(); }
+RunningEngine::RunningEngine() : lock_(engineSlot().mutex), engine_(engineSlot().engine) {}
 
 void startEngine(const std::string& folder, HKEY settings) {
-  engineSlot().reset();  // a restart lets go of the previous engine's filters first
-  engineSlot() = std::make_unique<Engine>(folder, settings);
+  EngineSlot& slot = engineSlot();
+  std::lock_guard lock(slot.mutex);
+  slot.engine.reset();  // a restart lets go of the previous engine's filters first
+  slot.engine = std::make_shared<Engine>(folder, settings, slot.internetRequested);
 }
 
-void stopEngine() { engineSlot().reset(); }
+void stopEngine() {
+  EngineSlot& slot = engineSlot();
+  std::lock_guard lock(slot.mutex);
+  slot.engine.reset();
+  slot.internetRequested = false;
+}
 
 void requestInternet() {
-  internetRequested = true;
-  if (Engine* engine = currentEngine()) engine->enableInternet();
+  EngineSlot& slot = engineSlot();
+  std::lock_guard lock(slot.mutex);
+  slot.internetRequested = true;
+  if (slot.engine) slot.engine->enableInternet();
 }
 
 Engine::KeyCloser::~KeyCloser() {
   if (key) RegCloseKey(key);
 }
 
-Engine::Engine(const std::string& folder, HKEY settings)
+Engine::Engine(const std::string& folder, HKEY settings, bool internetEnabled)
     : settings_{ownHandleOf(settings)},
       filters_(FilterSet::load(folder, settings_.key)),
-      progressHandle_(QuorlinRegisterPointer(reinterpret_cast<void*>(&pluginProgress))),
-      internetEnabled_(internetRequested) {}
+      progressHandle_(QuorlinRegisterPointer(reinterpret_cast<void*>(&ProgressRoute::fromPlugin))),
+      internetEnabled_(internetEnabled) {}
 
 Engine::~Engine() {
   documents_.clear();
   filters_.saveSettings(settings_.key);
-}
-
-bool Engine::forwardProgress(int32_t percent) {
-  if (!progressRecord_ || !progressRecord_->progressProc) return true;
-  auto proc = reinterpret_cast<EngineProgressProc>(
-      QuorlinResolvePointer(progressRecord_->progressProc));
-  if (!proc) return true;
-  const bool goOn = proc(static_cast<int32_t>(progressRecord_->progressContext), 0, percent) != 0;
-  if (!goOn) stopRequested_ = true;
-  return goOn;
 }
 
 const Document* Engine::document(const DocumentRecord& record) const {
@@ -107,11 +106,11 @@ int32_t Engine::load(DocumentRecord& record) {
   record.pageTable = 0;
   record.pageCount = 0;
   if (isDocument) record.docState = 0;
-  const int32_t result =
-      withProgressFor(record, [&] { return filter.page(&asRequest(record), 0); });
+  ProgressRoute progress(record);
+  const int32_t result = filter.page(&asRequest(record), 0);
   record.progress = 0;
   if (result != 1) {
-    const bool stopped = stopRequested_;
+    const bool stopped = progress.stopRequested();
     // Whatever a failing filter left in the record is not the control's to
     // keep; stale handles among it are refused harmlessly by the runtime.
     doc->adoptLoad(record);
@@ -144,7 +143,8 @@ int32_t Engine::load(DocumentRecord& record) {
 bool Engine::makeDocumentPage(DocumentRecord& record, Document& doc, int32_t page) {
   const LoadedFilter& filter = filters_.filter(doc.filterIndex());
   doc.restoreInto(record);
-  const int32_t result = withProgressFor(record, [&] { return filter.page(&asRequest(record), page); });
+  ProgressRoute progress(record);
+  const int32_t result = filter.page(&asRequest(record), page);
   doc.adoptPages(record);
   return result == 1;
 }

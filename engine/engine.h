@@ -5,6 +5,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "document.h"
@@ -15,7 +16,7 @@ namespace quorlin::engine {
 
 class Engine {
  public:
-  Engine(const std::string& folder, HKEY settings);
+  Engine(const std::string& folder, HKEY settings, bool internetEnabled = false);
   ~Engine();
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
@@ -34,21 +35,6 @@ class Engine {
   // The page's entry, making a document page first when it is not made yet.
   std::optional<PageEntry> pageEntry(DocumentRecord& record, int32_t page);
 
-  // Forwards a plug-in's progress to the control of the record being worked on.
-  bool forwardProgress(int32_t percent);
-
-  // Runs `work` with `record` as the record whose control hears progress.
-  template <class Work>
-  auto withProgressFor(DocumentRecord& record, Work&& work) {
-    DocumentRecord* previous = progressRecord_;
-    progressRecord_ = &record;
-    stopRequested_ = false;
-    auto result = work();
-    progressRecord_ = previous;
-    return result;
-  }
-  bool stopRequested() const { return stopRequested_; }
-
   void enableInternet() { internetEnabled_ = true; }
   bool internetEnabled() const { return internetEnabled_; }
 
@@ -63,18 +49,37 @@ class Engine {
   } settings_;
   FilterSet filters_;
   std::map<const DocumentRecord*, std::unique_ptr<Document>> documents_;
-  UniquePointerHandle progressHandle_;
-  DocumentRecord* progressRecord_ = nullptr;
-  bool stopRequested_ = false;
-  bool internetEnabled_ = false;
+  UniquePointerHandle progressHandle_;  // ProgressRoute::fromPlugin, for the plug-ins
+  bool internetEnabled_;
 };
 
 // The engine of this process, between EngineStart and EngineStop: the entry
-// points carry no engine handle, so one engine serves the process.
-Engine* currentEngine();
+// points carry no engine handle, so one engine serves the process. Each
+// entry point holds it through a RunningEngine for the length of its call:
+// the calls of different threads take turns, a call may enter again on its
+// own thread (a control's progress callback may call the engine), and an
+// engine stopped or replaced meanwhile lives until the calls holding it end.
+class RunningEngine {
+ public:
+  RunningEngine();
+  RunningEngine(const RunningEngine&) = delete;
+  RunningEngine& operator=(const RunningEngine&) = delete;
+
+  explicit operator bool() const { return engine_ != nullptr; }
+  Engine& operator*() const { return *engine_; }
+  Engine* operator->() const { return engine_.get(); }
+
+ private:
+  std::unique_lock<std::recursive_mutex> lock_;
+  std::shared_ptr<Engine> engine_;  // released before the lock
+};
+
+// Replaces the running engine with one over `folder`.
 void startEngine(const std::string& folder, HKEY settings);
+// Ends the running engine and clears a request for internet access.
 void stopEngine();
-// Internet access asked for with no engine running holds for the next one.
+// Internet access for the running engine; asked for with no engine running,
+// it holds for the next one to start.
 void requestInternet();
 
 }  // namespace quorlin::engine

@@ -45,31 +45,34 @@ int32_t WINAPI EngineStop() {
   }, 0);
 }
 
+// The list stays the engine's, valid until EngineStop.
 FilterDescriptor* WINAPI GetFilterList(int32_t* count) {
-  Engine* engine = currentEngine();
-  if (count) *count = engine ? static_cast<int32_t>(engine->filters().size()) : 0;
-  return engine && engine->filters().size() ? engine->filters().descriptors() : nullptr;
+  return guarded([&]() -> FilterDescriptor* {
+    RunningEngine engine;
+    if (count) *count = engine ? static_cast<int32_t>(engine->filters().size()) : 0;
+    return engine && engine->filters().size() ? engine->filters().descriptors() : nullptr;
+  }, nullptr);
 }
 
 int32_t WINAPI SetupFilter(HANDLE, int32_t, int32_t, HKEY) { return 0; }  // no filter has a setup
 
 int32_t WINAPI OpenDocument(int32_t filter, DocumentRecord* record, int32_t) {
   return guarded([&] {
-    Engine* engine = currentEngine();
+    RunningEngine engine;
     return engine && record && engine->open(filter, *record) ? 1 : 0;
   }, 0);
 }
 
 int32_t WINAPI LoadDocument(DocumentRecord* record) {
   return guarded([&] {
-    Engine* engine = currentEngine();
+    RunningEngine engine;
     return engine && record ? engine->load(*record) : ENGINE_LOAD_NOT_OPENED;
   }, ENGINE_LOAD_FAILED);
 }
 
 int32_t WINAPI SelectPage(DocumentRecord* record, int32_t page) {
   return guarded([&] {
-    Engine* engine = currentEngine();
+    RunningEngine engine;
     return engine && record && engine->selectPage(*record, page) ? 1 : 0;
   }, 0);
 }
@@ -80,7 +83,7 @@ int32_t WINAPI SelectDrawingPage(DocumentRecord* record, int32_t page) {
 
 int32_t WINAPI CloseDocument(DocumentRecord* record) {
   return guarded([&] {
-    Engine* engine = currentEngine();
+    RunningEngine engine;
     if (!engine || !record) return 0;
     engine->close(*record);
     return 1;
@@ -94,7 +97,7 @@ int32_t WINAPI GetInitialView(DocumentRecord*, int32_t*, int32_t) {
 int32_t WINAPI GetPageSize(DocumentRecord* record, int32_t page, uint32_t* width,
                            uint32_t* height) {
   return guarded([&] {
-    Engine* engine = currentEngine();
+    RunningEngine engine;
     if (!engine || !record || !width || !height) return 0;
     const Document* doc = engine->document(*record);
     if (!doc) return 0;
@@ -109,7 +112,7 @@ int32_t WINAPI GetPageSize(DocumentRecord* record, int32_t page, uint32_t* width
 int32_t WINAPI RotatePage(DocumentRecord* record, double angle, int32_t page, uint32_t* width,
                           uint32_t* height) {
   return guarded([&] {
-    Engine* engine = currentEngine();
+    RunningEngine engine;
     if (!engine || !record || !width || !height) return 0;
     Document* doc = engine->document(*record);
     const std::optional<int> quarterTurns = render::quarterTurns(angle);
@@ -126,7 +129,7 @@ int32_t WINAPI RotatePage(DocumentRecord* record, double angle, int32_t page, ui
 
 HPALETTE WINAPI GetDocumentPalette(DocumentRecord* record, int32_t) {
   return guarded([&]() -> HPALETTE {
-    Engine* engine = currentEngine();
+    RunningEngine engine;
     const Document* doc = engine && record ? engine->document(*record) : nullptr;
     auto entry = doc ? doc->page(0) : std::nullopt;
     return entry ? entry->palette : 0;
@@ -134,13 +137,15 @@ HPALETTE WINAPI GetDocumentPalette(DocumentRecord* record, int32_t) {
 }
 
 int32_t WINAPI EnableInternet() {
-  requestInternet();
-  return 1;
+  return guarded([] {
+    requestInternet();
+    return 1;
+  }, 0);
 }
 
 int32_t WINAPI RenderPage(RenderParams* params, DocumentRecord* record) {
   return guarded([&] {
-    Engine* engine = currentEngine();
+    RunningEngine engine;
     return engine && params && record ? render::renderPage(*engine, *params, *record) : 0;
   }, 0);
 }
@@ -148,7 +153,7 @@ int32_t WINAPI RenderPage(RenderParams* params, DocumentRecord* record) {
 int32_t WINAPI MakeQuickView(DocumentRecord* record, int32_t width, int32_t height, int32_t mono,
                              const char* path, RenderParams* params) {
   return guarded([&] {
-    Engine* engine = currentEngine();
+    RunningEngine engine;
     return engine && record && path && params
                ? render::makeQuickView(*engine, *record, width, height, mono != 0, path, *params)
                : 0;

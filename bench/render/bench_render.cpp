@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
   std::snprintf(record.fileName, sizeof record.fileName, "%s", path.c_str());
   UniquePointerHandle progress(QuorlinRegisterPointer(reinterpret_cast<void*>(&goOn)));
   record.progressProc = progress.get();
-  engine::Engine& e = *engine::currentEngine();
+  const engine::RunningEngine running;
+  engine::Engine& e = *running;
   if (!e.open(-1, record) || e.load(record) != 0) {
     std::printf("the drawing did not load\n");
     return 1;

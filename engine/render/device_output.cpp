@@ -20,7 +20,7 @@ int32_t renderPage(Engine& engine, const RenderParams& params, DocumentRecord& r
   auto view = viewFor(engine, params, record);
   if (!view) return 0;
   PixelBuffer picture(static_cast<int32_t>(width), static_cast<int32_t>(height), view->background);
-  if (!renderWithProgress(engine, record, *view, picture.canvas())) return 0;
+  if (!renderWithProgress(record, *view, picture.canvas())) return 0;
   Canvas& canvas = picture.canvas();
   const HDC source = platform::createSurfaceDC(canvas.pixels, canvas.width, canvas.height,
                                                static_cast<ptrdiff_t>(canvas.stride) * 4);

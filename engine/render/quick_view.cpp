@@ -79,7 +79,7 @@ int32_t makeQuickView(Engine& engine, DocumentRecord& record, int32_t width, int
   auto view = viewFor(engine, params, record);
   if (!view) return 0;
   PixelBuffer picture(width, height, view->background);
-  if (!renderWithProgress(engine, record, *view, picture.canvas())) return 0;
+  if (!renderWithProgress(record, *view, picture.canvas())) return 0;
   UniqueGlobal dib(packedDibOf(picture.canvas(), mono));
   if (!dib) return 0;
   SaveRequest request{};

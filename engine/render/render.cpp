@@ -1,5 +1,7 @@
 #include "render.h"
 
+#include "progress_route.h"
+
 namespace quorlin::engine::render {
 namespace {
 
@@ -34,14 +36,11 @@ std::optional<PageView> viewFor(Engine& engine, const RenderParams& params, Docu
   return view;
 }
 
-// Draws the view, passing progress on to the record's control for large pages.
-Status renderWithProgress(Engine& engine, DocumentRecord& record, const PageView& view,
-                          Canvas& canvas) {
+Status renderWithProgress(const DocumentRecord& record, const PageView& view, Canvas& canvas) {
   const int64_t pagePixels = int64_t{view.page.width} * view.page.height;
   if (pagePixels < kLargePagePixels) return renderView(view, canvas);
-  return engine.withProgressFor(record, [&] {
-    return renderView(view, canvas, [&](int32_t percent) { return engine.forwardProgress(percent); });
-  });
+  ProgressRoute progress(record);
+  return renderView(view, canvas, [&](int32_t percent) { return progress.forward(percent); });
 }
 
 }  // namespace quorlin::engine::render

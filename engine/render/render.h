@@ -4,7 +4,7 @@
 
 #include <optional>
 
-#include "../engine.h"
+#include "engine.h"
 #include "page_renderer.h"
 #include "quorlin/engine/records.h"
 
@@ -15,8 +15,8 @@ using quorlin::engine::render::quarterTurns;
 // The view a render request asks for; nothing when the document has no such page.
 std::optional<PageView> viewFor(Engine& engine, const RenderParams& params, DocumentRecord& record);
 
-Status renderWithProgress(Engine& engine, DocumentRecord& record, const PageView& view,
-                          Canvas& canvas);
+// Draws the view, passing progress on to the record's control for large pages.
+Status renderWithProgress(const DocumentRecord& record, const PageView& view, Canvas& canvas);
 
 int32_t renderPage(Engine& engine, const RenderParams& params, DocumentRecord& record);
 

@@ -2,9 +2,11 @@
 // build: every format loads, renders and closes without leaving anything.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "quorlin/engine/engine_api.h"
@@ -23,6 +25,8 @@ struct Engine {
   UniqueModule module;
   engine_proc::EngineStart start;
   engine_proc::EngineStop stop;
+  engine_proc::EnableInternet enableInternet;
+  engine_proc::GetPageSize pageSize;
   engine_proc::OpenDocument open;
   engine_proc::LoadDocument load;
   engine_proc::CloseDocument close;
@@ -91,6 +95,8 @@ class EngineModule : public ::testing::Test {
     ASSERT_TRUE(e_.module);
     e_.start = bind<engine_proc::EngineStart>(e_.module, engine_ordinal::EngineStart);
     e_.stop = bind<engine_proc::EngineStop>(e_.module, engine_ordinal::EngineStop);
+    e_.enableInternet = bind<engine_proc::EnableInternet>(e_.module, engine_ordinal::EnableInternet);
+    e_.pageSize = bind<engine_proc::GetPageSize>(e_.module, engine_ordinal::GetPageSize);
     e_.open = bind<engine_proc::OpenDocument>(e_.module, engine_ordinal::OpenDocument);
     e_.load = bind<engine_proc::LoadDocument>(e_.module, engine_ordinal::LoadDocument);
     e_.close = bind<engine_proc::CloseDocument>(e_.module, engine_ordinal::CloseDocument);
@@ -235,6 +241,63 @@ TEST_F(EngineModule, QuickViewsAreBmpFilesAndNeverTheDocumentItself) {
   EXPECT_EQ(e_.quickView(&record, 20, 10, 0, path.c_str(), &params), 0);
   EXPECT_EQ(quorlin::testing::readFileBytes(path).size(), 54u + 120u * 20u);  // untouched
   e_.close(&record);
+}
+
+// A control whose progress callback stops the engine in the middle of a load.
+engine_proc::EngineStop stopFromCallback = nullptr;
+int32_t WINAPIV stopTheEngine(int32_t, int32_t, int32_t) {
+  stopFromCallback();
+  return 0;
+}
+
+TEST_F(EngineModule, AnEngineStoppedByAProgressCallbackEndsTheLoadItWasRunning) {
+  const size_t blocks = QuorlinLiveGlobalBlocks();
+  const std::string path = dir_.file("four.bmp");
+  writeFile(path, bmp24(40, 20, std::vector<uint32_t>(800, 0x102030)));
+  DocumentRecord record{};
+  std::strncpy(record.fileName, path.c_str(), sizeof record.fileName - 1);
+  stopFromCallback = e_.stop;
+  UniquePointerHandle proc(QuorlinRegisterPointer(reinterpret_cast<void*>(&stopTheEngine)));
+  record.progressProc = proc.get();
+  ASSERT_EQ(e_.open(-1, &record, 1), 1);
+  // The plug-in and its filter stay loaded until the load returns, stopped.
+  EXPECT_EQ(e_.load(&record), ENGINE_LOAD_STOPPED);
+  EXPECT_EQ(record.pageTable, 0u);
+  EXPECT_EQ(e_.open(-1, &record, 1), 0);  // no engine runs now
+  EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);
+}
+
+TEST_F(EngineModule, CallsFromSeveralThreadsTakeTurnsWithStartsAndStops) {
+  const size_t blocks = QuorlinLiveGlobalBlocks();
+  const std::string path = dir_.file("four.bmp");
+  writeFile(path, bmp24(8, 6, std::vector<uint32_t>(48, 0xFF0000)));
+  std::atomic<bool> done{false};
+  std::thread restarts([&] {
+    for (int i = 0; i < 200; ++i) {
+      e_.stop();
+      e_.start(quorlin::testing::moduleDir().c_str(), 0xFFFF, 0, 0);
+    }
+    done = true;
+  });
+  int loaded = 0;
+  while (!done || loaded == 0) {
+    DocumentRecord record{};
+    std::strncpy(record.fileName, path.c_str(), sizeof record.fileName - 1);
+    if (!e_.open(-1, &record, 1) || e_.load(&record) != 0) continue;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // The engine may have been replaced since the load: then the page is unknown.
+    if (e_.pageSize(&record, 0, &width, &height)) {
+      EXPECT_EQ(width, 8u);
+      EXPECT_EQ(height, 6u);
+      ++loaded;
+    }
+    e_.close(&record);
+  }
+  restarts.join();
+  e_.stop();
+  EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);
+  ASSERT_EQ(e_.start(quorlin::testing::moduleDir().c_str(), 0xFFFF, 0, 0), 1);
 }
 
 }  // namespace

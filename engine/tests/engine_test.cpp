@@ -42,7 +42,8 @@ class EngineTest : public ::testing::Test {
     stopEngine();
     RegCloseKey(settings_);
   }
-  Engine& engine() { return *currentEngine(); }
+  // The running engine; the slot keeps it while the test holds the reference.
+  Engine& engine() { return *RunningEngine(); }
   int indexOf(const char* name) {
     for (size_t i = 0; i < engine().filters().size(); ++i)
       if (std::strcmp(engine().filters().descriptor(i).name, name) == 0) return static_cast<int>(i);
@@ -138,6 +139,16 @@ TEST_F(EngineTest, InternetAskedForBeforeAStartHoldsForTheEngine) {
   requestInternet();
   startEngine(quorlin::testing::testPluginDir(), settings_);
   EXPECT_TRUE(engine().internetEnabled());
+}
+
+TEST_F(EngineTest, InternetAccessEndsWhenTheEngineStopsAndOutlivesARestart) {
+  requestInternet();
+  EXPECT_TRUE(engine().internetEnabled());
+  startEngine(quorlin::testing::testPluginDir(), settings_);  // a restart is no stop
+  EXPECT_TRUE(engine().internetEnabled());
+  stopEngine();
+  startEngine(quorlin::testing::testPluginDir(), settings_);
+  EXPECT_FALSE(engine().internetEnabled());
 }
 
 TEST_F(EngineTest, LoadForwardsProgressAndCloseFreesEverything) {
