@@ -9,15 +9,15 @@
 namespace quorlin::control {
 namespace {
 
-constexpr size_t kExtensionCharsCompared = 3;
-constexpr int32_t kEngineStartFlags = 0xFFFF;
-constexpr int32_t kOpenMode = 1;
-constexpr int32_t kStatusRefused = -3;
+constexpr size_t EXTENSION_CHARS_COMPARED = 3;
+constexpr int32_t ENGINE_START_FLAGS = 0xFFFF;
+constexpr int32_t OPEN_MODE = 1;
+constexpr int32_t STATUS_REFUSED = -3;
 
 // Equal in the first three characters without regard to case; a shorter
 // text must match the extension up to and including its end.
 bool extensionMatches(const char (&extension)[260], const std::string& text) {
-  for (size_t i = 0; i < kExtensionCharsCompared; ++i) {
+  for (size_t i = 0; i < EXTENSION_CHARS_COMPARED; ++i) {
     const char wanted = i < text.size() ? text[i] : '\0';
     const unsigned char a = static_cast<unsigned char>(extension[i]);
     const unsigned char b = static_cast<unsigned char>(wanted);
@@ -32,10 +32,10 @@ bool extensionMatches(const char (&extension)[260], const std::string& text) {
 int32_t CQuorlinCtrl::StartEngineAndFilters() {
   char folder[MAX_PATH_CHARS + 1] = {};
   m_filterPath.copy(folder, MAX_PATH_CHARS);
-  engine().EngineStart(folder, kEngineStartFlags, 0, m_settingsKey.get());
-  engineRunning_ = true;
+  GetEngine().EngineStart(folder, ENGINE_START_FLAGS, 0, m_settingsKey.get());
+  m_engineRunning = true;
   m_filterCount = 0;
-  m_filters = engine().GetFilterList(&m_filterCount);
+  m_filters = GetEngine().GetFilterList(&m_filterCount);
   if (!m_filters || m_filterCount <= 0) {
     m_filterCount = 0;
     return 0;
@@ -46,8 +46,8 @@ int32_t CQuorlinCtrl::StartEngineAndFilters() {
 
 void CQuorlinCtrl::CloseCurrentDocument() {
   if (!IsDocumentLoaded()) return;
-  hook().HookDocumentClosing(&m_doc);
-  engine().CloseDocument(&m_doc);
+  GetHook().HookDocumentClosing(&m_doc);
+  GetEngine().CloseDocument(&m_doc);
 }
 
 // A FileName longer than the record's 259 characters is refused like an
@@ -60,31 +60,31 @@ int32_t CQuorlinCtrl::OpenDocumentFile(int32_t* viewStatus) {
   m_doc = DocumentRecord{};
   if (m_fileName.empty() || m_fileName.size() > MAX_PATH_CHARS) return 0;
   std::memcpy(m_doc.fileName, m_fileName.data(), m_fileName.size());
-  if (!hook().HookDocumentOpening(&m_doc)) return 0;
+  if (!GetHook().HookDocumentOpening(&m_doc)) return 0;
   const size_t dot = m_fileName.find_last_of('.');
   const int32_t filter =
       dot == std::string::npos ? -1 : FindFilterForExtension(m_fileName.substr(dot + 1));
   m_doc.openFlags = (m_noWarningBoxes ? OPEN_NO_WARNING_BOXES : 0u) |
                     (m_ditherAllPictures ? OPEN_DITHER_ALL_PICTURES : 0u);
-  if (!engine().OpenDocument(filter, &m_doc, kOpenMode)) {
-    status = kStatusRefused;
+  if (!GetEngine().OpenDocument(filter, &m_doc, OPEN_MODE)) {
+    status = STATUS_REFUSED;
     return 0;
   }
   m_doc.cleared264 = 0;
-  m_doc.progressProc = progressProcHandle_.get();
-  m_doc.progressContext = selfHandle_.get();
-  if (const int32_t loaded = engine().LoadDocument(&m_doc); loaded != 0) {
+  m_doc.progressProc = m_progressProcHandle.get();
+  m_doc.progressContext = m_selfHandle.get();
+  if (const int32_t loaded = GetEngine().LoadDocument(&m_doc); loaded != 0) {
     status = loaded;
     return 0;
   }
   status = 0;
   if (m_doc.width == 0 || m_doc.height == 0) return 0;
-  m_palette = engine().GetDocumentPalette(&m_doc, 0);
+  m_palette = GetEngine().GetDocumentPalette(&m_doc, 0);
   m_zoom = 1.0;
   m_originX = 0.0;
   m_originY = 0.0;
   m_pageNumber = 0;
-  engine().GetPageSize(&m_doc, 0, &m_pageWidth, &m_pageHeight);
+  GetEngine().GetPageSize(&m_doc, 0, &m_pageWidth, &m_pageHeight);
   return 1;
 }
 
@@ -117,9 +117,9 @@ int32_t CQuorlinCtrl::GetNumPages() const {
 void CQuorlinCtrl::OnPageNumberChanged() {
   if (m_pageNumber < 0 || m_pageNumber >= GetNumPages()) return;
   if (m_doc.kind == KIND_DRAWING || m_doc.kind == KIND_DRAWING_EX)
-    engine().SelectDrawingPage(&m_doc, m_pageNumber);
+    GetEngine().SelectDrawingPage(&m_doc, m_pageNumber);
   else
-    engine().SelectPage(&m_doc, m_pageNumber);
+    GetEngine().SelectPage(&m_doc, m_pageNumber);
   RequestRefresh();
   SetModifiedFlag();
 }

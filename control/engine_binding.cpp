@@ -10,8 +10,8 @@
 namespace quorlin::control {
 namespace {
 
-constexpr const char* kEngineFile = "libtamblor32.so";
-constexpr const char* kHookFile = "libquorlinhook.so";
+constexpr const char* ENGINE_FILE = "libtamblor32.so";
+constexpr const char* HOOK_FILE = "libquorlinhook.so";
 
 template <class Proc>
 Proc bindOrdinal(const UniqueModule& module, WORD ordinal, bool& complete) {
@@ -144,11 +144,11 @@ Expected<std::unique_ptr<Api>> bindModule(const std::string& folder, const char*
 }  // namespace
 
 Expected<std::unique_ptr<EngineApi>> bindEngine(const std::string& folder) {
-  return bindModule<OrdinalEngine, EngineApi>(folder, kEngineFile);
+  return bindModule<OrdinalEngine, EngineApi>(folder, ENGINE_FILE);
 }
 
 Expected<std::unique_ptr<HookApi>> bindHook(const std::string& folder) {
-  return bindModule<OrdinalHook, HookApi>(folder, kHookFile);
+  return bindModule<OrdinalHook, HookApi>(folder, HOOK_FILE);
 }
 
 }  // namespace quorlin::control

@@ -21,12 +21,12 @@ namespace {
 using com::ComPtr;
 using com::Variant;
 
-constexpr const char* kControlModule = "libquorlin.so";
+constexpr const char* CONTROL_MODULE = "libquorlin.so";
 
 LONG himetricFromPixels(int pixels) {
-  constexpr int64_t kHimetricPerInch = 2540;
-  constexpr int64_t kPixelsPerInch = 96;
-  return static_cast<LONG>((pixels * kHimetricPerInch + kPixelsPerInch / 2) / kPixelsPerInch);
+  constexpr int64_t HIMETRIC_PER_INCH = 2540;
+  constexpr int64_t PIXELS_PER_INCH = 96;
+  return static_cast<LONG>((pixels * HIMETRIC_PER_INCH + PIXELS_PER_INCH / 2) / PIXELS_PER_INCH);
 }
 
 // A small reference-counted base for the host's own objects.
@@ -128,7 +128,7 @@ Expected<std::unique_ptr<HostedControl>> HostedControl::create(const HostOptions
       options.moduleFolder.empty() ? platform::moduleFolderOf(reinterpret_cast<const void*>(&GlobalAlloc))
                                    : options.moduleFolder;
   if (!folder) return fail("cannot find the runtime's folder");
-  const std::string path = *folder + "/" + kControlModule;
+  const std::string path = *folder + "/" + CONTROL_MODULE;
   std::unique_ptr<HostedControl> host(new HostedControl);
   host->module_ = UniqueModule(LoadLibraryA(path.c_str()));
   if (!host->module_) return fail("cannot load the control module " + path);

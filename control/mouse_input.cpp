@@ -7,8 +7,8 @@
 namespace quorlin::control {
 namespace {
 
-constexpr int16_t kViewFlagEraseBandOnRelease = 0x20;
-constexpr uint32_t kKeyStateMask = 0xFFFF;
+constexpr int16_t VIEW_FLAG_ERASE_BAND_ON_RELEASE = 0x20;
+constexpr uint32_t KEY_STATE_MASK = 0xFFFF;
 
 PagePoint pointOf(LPARAM lParam) { return PagePoint{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
@@ -91,7 +91,7 @@ void CQuorlinCtrl::OnMouseMove(WPARAM keys, PagePoint at) {
 
 // The release uses the end point of the last move.
 void CQuorlinCtrl::OnLeftButtonUp() {
-  if (m_viewFlag & kViewFlagEraseBandOnRelease) DrawRubberBand(m_dragStart, m_dragEnd);
+  if (m_viewFlag & VIEW_FLAG_ERASE_BAND_ON_RELEASE) DrawRubberBand(m_dragStart, m_dragEnd);
   if (m_action == rZoomWindow || m_action == rPan) {
     m_pendingAction = m_action;
     InvalidateControl(nullptr, true);
@@ -99,7 +99,7 @@ void CQuorlinCtrl::OnLeftButtonUp() {
 }
 
 void CQuorlinCtrl::FireClick(DISPID event, WPARAM keys, PagePoint at) {
-  FireEvent(event, {com::Variant(static_cast<int16_t>(keys & kKeyStateMask)), com::Variant(at.x),
+  FireEvent(event, {com::Variant(static_cast<int16_t>(keys & KEY_STATE_MASK)), com::Variant(at.x),
                     com::Variant(at.y)});
 }
 

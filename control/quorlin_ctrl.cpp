@@ -32,25 +32,25 @@ std::optional<std::string> readSettingsText(HKEY key, const char* name) {
 }  // namespace
 
 CQuorlinCtrl::CQuorlinCtrl(ControlBindings bindings)
-    : COleControl(quorlinClass()), bindings_(std::move(bindings)) {
+    : COleControl(quorlinClass()), m_bindings(std::move(bindings)) {
   m_filterPath = DefaultFilterFolder();
-  progressProcHandle_ = UniquePointerHandle(
+  m_progressProcHandle = UniquePointerHandle(
       QuorlinRegisterPointer(reinterpret_cast<void*>(&CQuorlinCtrl::ProgressCallback)));
-  selfHandle_ = UniquePointerHandle(QuorlinRegisterPointer(this));
-  addProperties();
-  addMethods();
+  m_selfHandle = UniquePointerHandle(QuorlinRegisterPointer(this));
+  AddProperties();
+  AddMethods();
 }
 
 CQuorlinCtrl::~CQuorlinCtrl() {
   CloseCurrentDocument();
   m_settingsKey.reset();
-  if (engineRunning_) engine().EngineStop();
+  if (m_engineRunning) GetEngine().EngineStop();
 }
 
 // The control module's folder, replaced by the settings value "FilterPath"
 // when there is one. (Re)opens the settings key, which stays open.
 std::string CQuorlinCtrl::DefaultFilterFolder() {
-  std::string folder = platform::moduleFolderOf(bindings_.moduleAddress).value_or(std::string());
+  std::string folder = platform::moduleFolderOf(m_bindings.moduleAddress).value_or(std::string());
   if (folder.size() > MAX_PATH_CHARS) folder.resize(MAX_PATH_CHARS);
   m_settingsKey.reset();
   HKEY key = 0;
@@ -63,7 +63,7 @@ std::string CQuorlinCtrl::DefaultFilterFolder() {
   return folder;
 }
 
-void CQuorlinCtrl::addProperties() {
+void CQuorlinCtrl::AddProperties() {
   auto modified = [this] { SetModifiedFlag(); };
   auto refresh = [this] { Refresh(); };
   AddDispatchEntry(propertyNotify(DISPID_ACTION, m_action, [this] { OnActionChanged(); }));
@@ -106,7 +106,7 @@ void CQuorlinCtrl::addProperties() {
   AddDispatchEntry({DISPID_HDC, [this] { return framework::variantOf(m_renderDC); }, nullptr, nullptr});
 }
 
-void CQuorlinCtrl::addMethods() {
+void CQuorlinCtrl::AddMethods() {
   using Arguments = std::span<const Variant>;
   AddDispatchEntry({DISPID_GET_NUM_PAGES, nullptr, nullptr,
                     [this](Arguments) { return Variant(GetNumPages()); }});
@@ -140,14 +140,14 @@ void CQuorlinCtrl::OnFilterPathChanged() {
 // Once enabled, internet access stays enabled for the control's life.
 void CQuorlinCtrl::OnInternetEnableChanged() {
   if (m_internetEnable) {
-    if (!m_internetEnabled) engine().EnableInternet();
+    if (!m_internetEnabled) GetEngine().EnableInternet();
     m_internetEnabled = TRUE;
   }
   SetModifiedFlag();
 }
 
 void CQuorlinCtrl::OnViewRotationChanged() {
-  engine().RotatePage(&m_doc, m_viewRotation, m_pageNumber, &m_pageWidth, &m_pageHeight);
+  GetEngine().RotatePage(&m_doc, m_viewRotation, m_pageNumber, &m_pageWidth, &m_pageHeight);
   Refresh();
 }
 

@@ -136,12 +136,12 @@ class CQuorlinCtrl : public framework::COleControl {
   void DoPropExchange(framework::CPropExchange& px) override;
   void OnDraw(HDC dc, const RECT& bounds, const RECT& invalid) override;
 
-  EngineApi& engine() { return *bindings_.engine; }
-  HookApi& hook() { return *bindings_.hook; }
+  EngineApi& GetEngine() { return *m_bindings.engine; }
+  HookApi& GetHook() { return *m_bindings.hook; }
 
  private:
-  void addProperties();
-  void addMethods();
+  void AddProperties();
+  void AddMethods();
   std::string DefaultFilterFolder();
   void Refresh();
   void OnFilterPathChanged();
@@ -172,12 +172,12 @@ class CQuorlinCtrl : public framework::COleControl {
   void DrawRubberBand(PagePoint from, PagePoint to);
   static int32_t WINAPIV ProgressCallback(int32_t context, int32_t, int32_t percent);
 
-  ControlBindings bindings_;
+  ControlBindings m_bindings;
   // Whether EngineStart was called, so that destruction stops the engine
   // even after a FilterPath reset cleared m_engineStarted.
-  bool engineRunning_ = false;
-  UniquePointerHandle progressProcHandle_;
-  UniquePointerHandle selfHandle_;
+  bool m_engineRunning = false;
+  UniquePointerHandle m_progressProcHandle;
+  UniquePointerHandle m_selfHandle;
 };
 
 }  // namespace quorlin::control

@@ -15,7 +15,7 @@ constexpr MemberKind P = MemberKind::Property;
 constexpr MemberKind M = MemberKind::Method;
 constexpr MemberKind E = MemberKind::Event;
 
-constexpr TypeLibMember kDispatchMembers[] = {
+constexpr TypeLibMember DISPATCH_MEMBERS[] = {
     {DISPID_ACTION, "Action", P, VT_I2, "enumAction", "The view action to carry out at the next paint"},
     {DISPID_DITHER_ALL_PICTURES, "DitherAllPictures", P, VT_I2, "short", "Nonzero: dither every picture at the next load"},
     {DISPID_FILE_NAME, "FileName", P, VT_BSTR, "BSTR", "The document that the next rView opens"},
@@ -54,24 +54,24 @@ constexpr TypeLibMember kDispatchMembers[] = {
     {DISPID_ABOUTBOX, "AboutBox", M, VT_VOID, "void", "Shows the About box"},
 };
 
-constexpr TypeLibParam kClickParams[] = {
+constexpr TypeLibParam CLICK_PARAMS[] = {
     {"button", VT_I2, "short"}, {"x", VT_I4, "OLE_XPOS_PIXELS"}, {"y", VT_I4, "OLE_YPOS_PIXELS"}};
-constexpr TypeLibParam kProgressParams[] = {{"percent", VT_I2, "short"}};
-constexpr TypeLibParam kViewCompleteParams[] = {{"status", VT_I2, "short"}};
+constexpr TypeLibParam PROGRESS_PARAMS[] = {{"percent", VT_I2, "short"}};
+constexpr TypeLibParam VIEW_COMPLETE_PARAMS[] = {{"status", VT_I2, "short"}};
 
-constexpr TypeLibMember kEventMembers[] = {
-    {EVENT_CLICK_IN, "ClickIn", E, VT_VOID, "void", "A mouse button went down", kClickParams},
-    {EVENT_CLICK_OUT, "ClickOut", E, VT_VOID, "void", "A mouse button went up", kClickParams},
-    {EVENT_PROGRESS, "Progress", E, VT_VOID, "void", "Progress of a load or a render", kProgressParams},
-    {EVENT_VIEW_COMPLETE, "ViewComplete", E, VT_VOID, "void", "A paint ended", kViewCompleteParams},
+constexpr TypeLibMember EVENT_MEMBERS[] = {
+    {EVENT_CLICK_IN, "ClickIn", E, VT_VOID, "void", "A mouse button went down", CLICK_PARAMS},
+    {EVENT_CLICK_OUT, "ClickOut", E, VT_VOID, "void", "A mouse button went up", CLICK_PARAMS},
+    {EVENT_PROGRESS, "Progress", E, VT_VOID, "void", "Progress of a load or a render", PROGRESS_PARAMS},
+    {EVENT_VIEW_COMPLETE, "ViewComplete", E, VT_VOID, "void", "A paint ended", VIEW_COMPLETE_PARAMS},
 };
 
-constexpr TypeLibInterface kInterfaces[] = {
-    {"_DQuorlin", DIID__DQuorlin, "Dispatch interface for Quorlin Control", kDispatchMembers},
-    {"_DQuorlinEvents", DIID__DQuorlinEvents, "Event interface for Quorlin Control", kEventMembers},
+constexpr TypeLibInterface INTERFACES[] = {
+    {"_DQuorlin", DIID__DQuorlin, "Dispatch interface for Quorlin Control", DISPATCH_MEMBERS},
+    {"_DQuorlinEvents", DIID__DQuorlinEvents, "Event interface for Quorlin Control", EVENT_MEMBERS},
 };
 
-constexpr TypeLibEnumValue kActions[] = {
+constexpr TypeLibEnumValue ACTIONS[] = {
     {"rNone", rNone, "rNone"},          {"rView", rView, "rView"},
     {"rBreak", rBreak, "rBreak"},       {"rZoomAll", rZoomAll, "rZoom All"},
     {"rZoom11", rZoom11, "rZoom 1:1"},  {"rZoomWidth", rZoomWidth, "rZoom Width"},
@@ -81,36 +81,36 @@ constexpr TypeLibEnumValue kActions[] = {
     {"rPrint", rPrint, "rPrint"},       {"rRefresh", rRefresh, "rRefresh"},
     {"rMakeQV", rMakeQV, "rMakeQV"},
 };
-constexpr TypeLibEnumValue kRasterScales[] = {
+constexpr TypeLibEnumValue RASTER_SCALES[] = {
     {"Normal", RASTER_SCALE_NORMAL, "Normal"},
     {"PreserveBlack", RASTER_SCALE_PRESERVE_BLACK, "Preserve Black"},
     {"ScaletoGray", RASTER_SCALE_TO_GRAY, "Scale to Gray"},
 };
-constexpr TypeLibEnumValue kQuickViewTypes[] = {
+constexpr TypeLibEnumValue QUICK_VIEW_TYPES[] = {
     {"Whole", QV_TYPE_WHOLE, "Whole Image"},
     {"Display", QV_TYPE_DISPLAY, "Displayed Image"},
 };
-constexpr TypeLibEnumValue kCompressions[] = {
+constexpr TypeLibEnumValue COMPRESSIONS[] = {
     {"None", 0, "None"}, {"CCITTG4", 1, "CCITTG4"}, {"LZW", 2, "LZW"}};
-constexpr TypeLibEnumValue kScalings[] = {{"Fit", 0, "Fit"}};
+constexpr TypeLibEnumValue SCALINGS[] = {{"Fit", 0, "Fit"}};
 
-constexpr TypeLibEnum kEnums[] = {
-    {"enumAction", kActions},           {"enumRasterScale", kRasterScales},
-    {"enumQVType", kQuickViewTypes},    {"enumCompression", kCompressions},
-    {"enumScaling", kScalings},
+constexpr TypeLibEnum ENUMS[] = {
+    {"enumAction", ACTIONS},           {"enumRasterScale", RASTER_SCALES},
+    {"enumQVType", QUICK_VIEW_TYPES},    {"enumCompression", COMPRESSIONS},
+    {"enumScaling", SCALINGS},
 };
 
-constexpr com::TypeLibCoClass kClasses[] = {
-    {"Quorlin", CLSID_Quorlin, "Quorlin Control", &kInterfaces[0], &kInterfaces[1]},
+constexpr com::TypeLibCoClass CLASSES[] = {
+    {"Quorlin", CLSID_Quorlin, "Quorlin Control", &INTERFACES[0], &INTERFACES[1]},
 };
 
-constexpr com::TypeLibrary kLibrary{"QUORLINLib", LIBID_QUORLINLib, 1, 0,
+constexpr com::TypeLibrary TYPE_LIBRARY{"QUORLINLib", LIBID_QUORLINLib, 1, 0,
                                     "quorlin ActiveX Control module", "quorlin.hlp",
-                                    kInterfaces, kEnums, kClasses};
+                                    INTERFACES, ENUMS, CLASSES};
 
 }  // namespace
 
-const com::TypeLibrary& quorlinTypeLibrary() { return kLibrary; }
-const com::TypeLibCoClass& quorlinClass() { return kClasses[0]; }
+const com::TypeLibrary& quorlinTypeLibrary() { return TYPE_LIBRARY; }
+const com::TypeLibCoClass& quorlinClass() { return CLASSES[0]; }
 
 }  // namespace quorlin::control

@@ -8,15 +8,15 @@
 namespace quorlin {
 namespace {
 
-constexpr double kPageUpper = 16.0;
-constexpr double kPageLower = 0.01;
-constexpr double kDrawingExtent = 32000.0;
-constexpr double kDrawingLower = 1.0 / 65535.0;
-constexpr double kMaxRectangleZoom = 8.0;
-constexpr double kZoomInFactor = 1.5;
-constexpr double kZoomOutFactor = 0.6666666666666666;
-constexpr int64_t kLinesPerPage = 100;
-constexpr int64_t kPagesPerScaledPage = 10;
+constexpr double PAGE_UPPER = 16.0;
+constexpr double PAGE_LOWER = 0.01;
+constexpr double DRAWING_EXTENT = 32000.0;
+constexpr double DRAWING_LOWER = 1.0 / 65535.0;
+constexpr double MAX_RECTANGLE_ZOOM = 8.0;
+constexpr double ZOOM_IN_FACTOR = 1.5;
+constexpr double ZOOM_OUT_FACTOR = 0.6666666666666666;
+constexpr int64_t LINES_PER_PAGE = 100;
+constexpr int64_t PAGES_PER_SCALED_PAGE = 10;
 
 bool isDrawing(const ViewState& view) {
   return view.kind == KIND_DRAWING || view.kind == KIND_DRAWING_EX;
@@ -35,9 +35,9 @@ int32_t clampedToInt32(double value) {
 }  // namespace
 
 ZoomLimits zoomLimits(const ViewState& view) {
-  if (!isDrawing(view)) return {kPageLower, kPageUpper};
-  const double upper = std::min(ratio(kDrawingExtent, view.pageWidth), ratio(kDrawingExtent, view.pageHeight));
-  return {kDrawingLower, upper};
+  if (!isDrawing(view)) return {PAGE_LOWER, PAGE_UPPER};
+  const double upper = std::min(ratio(DRAWING_EXTENT, view.pageWidth), ratio(DRAWING_EXTENT, view.pageHeight));
+  return {DRAWING_LOWER, upper};
 }
 
 void setZoom(ViewState& view, int code, const ViewRect& bounds, const ViewRect& initialView) {
@@ -50,8 +50,8 @@ void setZoom(ViewState& view, int code, const ViewRect& bounds, const ViewRect& 
       view.originX = view.originY = 0;
       break;
     case ZOOM_ONE_TO_ONE: scale = 1.0; break;
-    case ZOOM_IN: scale *= kZoomInFactor; break;
-    case ZOOM_OUT: scale *= kZoomOutFactor; break;
+    case ZOOM_IN: scale *= ZOOM_IN_FACTOR; break;
+    case ZOOM_OUT: scale *= ZOOM_OUT_FACTOR; break;
     case ZOOM_FIT_WIDTH: scale = ratio(w, view.pageWidth); break;
     case ZOOM_INITIAL_VIEW:
       scale = std::min(ratio(w, static_cast<double>(initialView.right) - initialView.left),
@@ -116,7 +116,7 @@ bool zoomToRectangle(ViewState& view, ViewRect r, const ViewRect& bounds) {
   if (w == 0 || h == 0) return false;
   const double scale = std::min(static_cast<double>(bounds.right) / static_cast<double>(w),
                                 static_cast<double>(bounds.bottom) / static_cast<double>(h));
-  if (scale > kMaxRectangleZoom) return false;
+  if (scale > MAX_RECTANGLE_ZOOM) return false;
   view.zoom = scale;
   view.originX = originX;
   view.originY = originY;
@@ -135,8 +135,8 @@ ScrollBarLayout scrollBarLayout(const ViewState& view, int32_t clientRight, int3
 }
 
 std::optional<int32_t> scrolledPosition(const ScrollRequest& request) {
-  const int64_t line = request.full / kLinesPerPage;
-  const int64_t page = request.full / kPagesPerScaledPage;
+  const int64_t line = request.full / LINES_PER_PAGE;
+  const int64_t page = request.full / PAGES_PER_SCALED_PAGE;
   int64_t position = request.current;
   switch (request.code) {
     case SB_THUMBTRACK: return std::nullopt;

@@ -8,13 +8,13 @@
 namespace quorlin::control {
 namespace {
 
-constexpr int32_t kStatusNoFilter = -1;
-constexpr int32_t kStatusAborted = 2;
-constexpr uint32_t kDrawingDefaultForeground = 0xFF000000u;
-constexpr uint32_t kRgbMask = 0xFFFFFF;
-constexpr int16_t kViewFlagKeepVectorColors = 0x02;
-constexpr int16_t kViewFlagMonochrome = 0x04;
-constexpr int16_t kViewFlagNoPolygonFill = 0x08;
+constexpr int32_t STATUS_NO_FILTER = -1;
+constexpr int32_t STATUS_ABORTED = 2;
+constexpr uint32_t DRAWING_DEFAULT_FOREGROUND = 0xFF000000u;
+constexpr uint32_t RGB_MASK = 0xFFFFFF;
+constexpr int16_t VIEW_FLAG_KEEP_VECTOR_COLORS = 0x02;
+constexpr int16_t VIEW_FLAG_MONOCHROME = 0x04;
+constexpr int16_t VIEW_FLAG_NO_POLYGON_FILL = 0x08;
 
 void deleteDC(HANDLE dc) { DeleteDC(dc); }
 void deleteObject(HANDLE object) { DeleteObject(object); }
@@ -80,9 +80,9 @@ void CQuorlinCtrl::KeepView(const ViewState& view) {
 }
 
 void CQuorlinCtrl::ReadCurrentPageSize() {
-  engine().GetPageSize(&m_doc, m_pageNumber, &m_pageWidth, &m_pageHeight);
+  GetEngine().GetPageSize(&m_doc, m_pageNumber, &m_pageWidth, &m_pageHeight);
   if (m_viewRotation != 0.0)
-    engine().RotatePage(&m_doc, m_viewRotation, m_pageNumber, &m_pageWidth, &m_pageHeight);
+    GetEngine().RotatePage(&m_doc, m_viewRotation, m_pageNumber, &m_pageWidth, &m_pageHeight);
 }
 
 void CQuorlinCtrl::FillWithBackColor(HDC dc, const RECT& area) const {
@@ -137,19 +137,19 @@ void CQuorlinCtrl::RunViewSequence(HDC dc, const RECT& bounds) {
   {
     const BusyScope busy(m_busy);
     m_abortRequested = FALSE;
-    if (!m_engineStarted) m_viewStatus = StartEngineAndFilters() ? 0 : kStatusNoFilter;
+    if (!m_engineStarted) m_viewStatus = StartEngineAndFilters() ? 0 : STATUS_NO_FILTER;
     if (OpenDocumentFile(&m_viewStatus)) {
       m_viewRotation = 0.0;
       SetZoom(FirstZoomCode(bounds), bounds);
       RenderView(dc);
     }
   }
-  if (m_abortRequested) m_viewStatus = kStatusAborted;
+  if (m_abortRequested) m_viewStatus = STATUS_ABORTED;
 }
 
 int CQuorlinCtrl::FirstZoomCode(const RECT& bounds) {
   int32_t initialView[4] = {};
-  const bool hasInitialView = engine().GetInitialView(&m_doc, initialView, 0) != 0;
+  const bool hasInitialView = GetEngine().GetInitialView(&m_doc, initialView, 0) != 0;
   if (hasInitialView) m_initialView = PageRect{initialView[0], initialView[1], initialView[2], initialView[3]};
   return firstZoomCode(hasInitialView, IsPagedDocument(), CurrentView(), viewRectOf(bounds));
 }
@@ -168,7 +168,7 @@ void CQuorlinCtrl::RenderView(HDC dc) {
       const UniquePointerHandle destinationHandle(QuorlinRegisterPointer(&destination));
       RenderParams params = ScreenRenderParams(offscreen.get(), destinationHandle.get(), client);
       m_renderDC = offscreen.get();
-      engine().RenderPage(&params, &m_doc);
+      GetEngine().RenderPage(&params, &m_doc);
       m_pendingAction = 0;
     }
   }
@@ -183,8 +183,8 @@ RenderParams CQuorlinCtrl::ScreenRenderParams(HDC dc, DWORD destination, const R
   params.background = TranslateColor(GetBackColor());
   params.foreground = TranslateColor(GetForeColor());
   if (drawing) {
-    const bool monochrome = m_monochrome || (m_viewFlag & kViewFlagMonochrome);
-    params.foreground = monochrome ? (~params.background & kRgbMask) : kDrawingDefaultForeground;
+    const bool monochrome = m_monochrome || (m_viewFlag & VIEW_FLAG_MONOCHROME);
+    params.foreground = monochrome ? (~params.background & RGB_MASK) : DRAWING_DEFAULT_FOREGROUND;
   }
   params.loadedDataKind = m_doc.kind == KIND_LOADED_DATA ? 1 : 0;
   params.pageNumber = m_pageNumber;
@@ -195,11 +195,11 @@ RenderParams CQuorlinCtrl::ScreenRenderParams(HDC dc, DWORD destination, const R
   params.sourceX = source.x;
   params.sourceY = source.y;
   params.flags = RENDER_SCREEN;
-  if (drawing && (!m_fillPolygons || (m_viewFlag & kViewFlagNoPolygonFill)))
+  if (drawing && (!m_fillPolygons || (m_viewFlag & VIEW_FLAG_NO_POLYGON_FILL)))
     params.flags |= RENDER_NO_POLYGON_FILL;
   if (m_rasterScale == RASTER_SCALE_TO_GRAY) params.flags |= RENDER_SCALE_TO_GRAY;
   if (m_rasterScale == RASTER_SCALE_PRESERVE_BLACK) params.flags |= RENDER_PRESERVE_BLACK;
-  if (m_keepVectorColors || (m_viewFlag & kViewFlagKeepVectorColors)) params.flags |= RENDER_KEEP_VECTOR_COLORS;
+  if (m_keepVectorColors || (m_viewFlag & VIEW_FLAG_KEEP_VECTOR_COLORS)) params.flags |= RENDER_KEEP_VECTOR_COLORS;
   params.rotation = m_viewRotation;
   if (m_viewRotation != 0.0) {
     params.rotatedWidth = m_pageWidth;

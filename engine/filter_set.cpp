@@ -12,8 +12,8 @@ namespace quorlin::engine {
 namespace {
 
 constexpr int32_t kWriterCode = 10;
-constexpr char kPriorityValue[] = "Priority";
-constexpr char kExcludedValue[] = "Excluded";
+constexpr char PRIORITY_VALUE[] = "Priority";
+constexpr char EXCLUDED_VALUE[] = "Excluded";
 
 std::vector<std::filesystem::path> pluginFiles(const std::string& folder) {
   std::vector<std::filesystem::path> files;
@@ -95,8 +95,8 @@ void FilterSet::loadSettings(HKEY settings) {
     if (RegOpenKeyExA(settings, filters_[i].moduleName.c_str(), 0, KEY_READ, &key) !=
         ERROR_SUCCESS)
       continue;
-    if (auto priority = readDword(key, kPriorityValue)) descriptors_[i].priority = *priority;
-    if (auto excluded = readDword(key, kExcludedValue)) descriptors_[i].excluded = *excluded;
+    if (auto priority = readDword(key, PRIORITY_VALUE)) descriptors_[i].priority = *priority;
+    if (auto excluded = readDword(key, EXCLUDED_VALUE)) descriptors_[i].excluded = *excluded;
     RegCloseKey(key);
   }
 }
@@ -108,9 +108,9 @@ void FilterSet::saveSettings(HKEY settings) const {
     if (RegCreateKeyExA(settings, filters_[i].moduleName.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
                         nullptr, &key, nullptr) != ERROR_SUCCESS)
       continue;
-    RegSetValueExA(key, kPriorityValue, 0, REG_DWORD,
+    RegSetValueExA(key, PRIORITY_VALUE, 0, REG_DWORD,
                    reinterpret_cast<const BYTE*>(&descriptors_[i].priority), 4);
-    RegSetValueExA(key, kExcludedValue, 0, REG_DWORD,
+    RegSetValueExA(key, EXCLUDED_VALUE, 0, REG_DWORD,
                    reinterpret_cast<const BYTE*>(&descriptors_[i].excluded), 4);
     RegCloseKey(key);
   }

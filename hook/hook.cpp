@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kTexts[] = {
+constexpr const char* TEXTS[] = {
     "Description",           // 1  description group box
     "Filter name:",          // 2
     "File type:",            // 3
@@ -33,7 +33,7 @@ constexpr const char* kTexts[] = {
     "Filters...",            // 22
     "About...",              // 23
 };
-static_assert(std::size(kTexts) == HOOK_TEXT_LAST);
+static_assert(std::size(TEXTS) == HOOK_TEXT_LAST);
 
 }  // namespace
 
@@ -47,7 +47,7 @@ int32_t WINAPI HookDocumentOpening(quorlin::DocumentRecord*) { return 1; }
 
 int32_t WINAPI HookGetText(int32_t number, char* buffer, int32_t size) {
   if (number < HOOK_TEXT_FIRST || number > HOOK_TEXT_LAST || !buffer || size <= 0) return 0;
-  const char* text = kTexts[number - 1];
+  const char* text = TEXTS[number - 1];
   const size_t length = std::min(std::strlen(text), static_cast<size_t>(size) - 1);
   std::memcpy(buffer, text, length);
   buffer[length] = '\0';

@@ -60,56 +60,56 @@ TEST_F(ControlLifecycle, TheSettingsValueOfAnyTypeReplacesTheModuleFolder) {
   for (const Case& c : table) {
     SettingsValue value(c.type, c.data);
     create();
-    EXPECT_EQ(host->get("FilterPath").toString(), c.expected) << c.what;
-    EXPECT_EQ(host->put("FilterPath", Variant(" ")), S_OK);
-    EXPECT_EQ(host->get("FilterPath").toString(), c.expected) << c.what << ", again after a blank";
+    EXPECT_EQ(host_->get("FilterPath").toString(), c.expected) << c.what;
+    EXPECT_EQ(host_->put("FilterPath", Variant(" ")), S_OK);
+    EXPECT_EQ(host_->get("FilterPath").toString(), c.expected) << c.what << ", again after a blank";
   }
-  host.reset();  // no settings key stays open: the leak check sees it
+  host_.reset();  // no settings key stays open: the leak check sees it
 }
 
 TEST_F(ControlLifecycle, ABlankOrEmptyFilterPathGivesTheModuleFolder) {
   for (const char* blank : {" ", "", " /ignored"}) {
-    ASSERT_EQ(host->put("FilterPath", Variant("/elsewhere")), S_OK);
-    ASSERT_EQ(host->put("FilterPath", Variant(blank)), S_OK);
-    EXPECT_EQ(host->get("FilterPath").toString(), canonicalModuleDir()) << '"' << blank << '"';
+    ASSERT_EQ(host_->put("FilterPath", Variant("/elsewhere")), S_OK);
+    ASSERT_EQ(host_->put("FilterPath", Variant(blank)), S_OK);
+    EXPECT_EQ(host_->get("FilterPath").toString(), canonicalModuleDir()) << '"' << blank << '"';
   }
-  ASSERT_EQ(host->put("FilterPath", Variant(std::string(300, 'p'))), S_OK);
-  EXPECT_EQ(host->get("FilterPath").toString(), std::string(259, 'p'));
+  ASSERT_EQ(host_->put("FilterPath", Variant(std::string(300, 'p'))), S_OK);
+  EXPECT_EQ(host_->get("FilterPath").toString(), std::string(259, 'p'));
 }
 
 TEST_F(ControlLifecycle, ANewFilterPathWaitsUntilTheEngineStartsAgain) {
-  ASSERT_EQ(core->StartEngineAndFilters(), 1);
-  EXPECT_EQ(log->front(), "EngineStart(" + canonicalModuleDir() + ")");
-  log->clear();
-  ASSERT_EQ(host->put("FilterPath", Variant("/new/filters")), S_OK);
-  EXPECT_TRUE(core->m_engineStarted) << "the engine keeps the folder it was started with";
-  EXPECT_TRUE(log->empty());
-  EXPECT_TRUE(host->isDirty());
+  ASSERT_EQ(core_->StartEngineAndFilters(), 1);
+  EXPECT_EQ(log_->front(), "EngineStart(" + canonicalModuleDir() + ")");
+  log_->clear();
+  ASSERT_EQ(host_->put("FilterPath", Variant("/new/filters")), S_OK);
+  EXPECT_TRUE(core_->m_engineStarted) << "the engine keeps the folder it was started with";
+  EXPECT_TRUE(log_->empty());
+  EXPECT_TRUE(host_->isDirty());
 
-  ASSERT_EQ(host->put("FilterPath", Variant(" ")), S_OK);
-  EXPECT_FALSE(core->m_engineStarted);
-  EXPECT_TRUE(log->empty()) << "the reset stops nothing";
-  ASSERT_EQ(core->StartEngineAndFilters(), 1);
-  EXPECT_EQ(*log, (CallLog{"EngineStart(" + canonicalModuleDir() + ")", "GetFilterList"}));
+  ASSERT_EQ(host_->put("FilterPath", Variant(" ")), S_OK);
+  EXPECT_FALSE(core_->m_engineStarted);
+  EXPECT_TRUE(log_->empty()) << "the reset stops nothing";
+  ASSERT_EQ(core_->StartEngineAndFilters(), 1);
+  EXPECT_EQ(*log_, (CallLog{"EngineStart(" + canonicalModuleDir() + ")", "GetFilterList"}));
 }
 
 TEST_F(ControlLifecycle, InternetEnableCallsTheEngineOnce) {
-  for (bool value : {true, true, false, true}) ASSERT_EQ(host->put("InternetEnable", Variant(value)), S_OK);
-  EXPECT_EQ(*log, CallLog{"EnableInternet"});
-  EXPECT_EQ(host->get("InternetEnable").toBool(), true);
-  EXPECT_TRUE(host->isDirty());
+  for (bool value : {true, true, false, true}) ASSERT_EQ(host_->put("InternetEnable", Variant(value)), S_OK);
+  EXPECT_EQ(*log_, CallLog{"EnableInternet"});
+  EXPECT_EQ(host_->get("InternetEnable").toBool(), true);
+  EXPECT_TRUE(host_->isDirty());
 }
 
 TEST_F(ControlLifecycle, NoFilterFoundLeavesTheEngineUnstartedAndTheDocumentAlone) {
   loadDocument();
-  engine->filterCount = 0;
-  host->put("FilterPath", Variant(" "));
-  EXPECT_EQ(core->StartEngineAndFilters(), 0);
-  EXPECT_FALSE(core->m_engineStarted);
-  log->clear();
-  EXPECT_EQ(core->OpenDocumentFile(), 0);
-  EXPECT_TRUE(log->empty());
-  EXPECT_TRUE(core->IsDocumentLoaded());
+  engine_->filterCount = 0;
+  host_->put("FilterPath", Variant(" "));
+  EXPECT_EQ(core_->StartEngineAndFilters(), 0);
+  EXPECT_FALSE(core_->m_engineStarted);
+  log_->clear();
+  EXPECT_EQ(core_->OpenDocumentFile(), 0);
+  EXPECT_TRUE(log_->empty());
+  EXPECT_TRUE(core_->IsDocumentLoaded());
 }
 
 TEST_F(ControlLifecycle, OpeningPicksTheFilterByExtensionAndSetsTheRecord) {
@@ -117,43 +117,43 @@ TEST_F(ControlLifecycle, OpeningPicksTheFilterByExtensionAndSetsTheRecord) {
     const char* file;
     std::string filter;
   };
-  ASSERT_EQ(core->StartEngineAndFilters(), 1);
+  ASSERT_EQ(core_->StartEngineAndFilters(), 1);
   for (const Case& c : {Case{"/d/a.TIFF", "1"}, Case{"/d/b.bmp", "0"}, Case{"/d/c.ti", "-1"},
                         Case{"/d/noextension", "-1"}}) {
-    host->put("FileName", Variant(c.file));
-    host->put("NoWarningBoxes", Variant(true));
-    host->put("DitherAllPictures", Variant(int16_t{3}));
-    log->clear();
-    ASSERT_EQ(core->OpenDocumentFile(), 1) << c.file;
-    EXPECT_EQ((*log)[log->size() - 2], "OpenDocument(" + c.filter + ")") << c.file;
-    EXPECT_EQ(core->m_doc.openFlags, 0x22u);
-    EXPECT_STREQ(core->m_doc.fileName, c.file);
+    host_->put("FileName", Variant(c.file));
+    host_->put("NoWarningBoxes", Variant(true));
+    host_->put("DitherAllPictures", Variant(int16_t{3}));
+    log_->clear();
+    ASSERT_EQ(core_->OpenDocumentFile(), 1) << c.file;
+    EXPECT_EQ((*log_)[log_->size() - 2], "OpenDocument(" + c.filter + ")") << c.file;
+    EXPECT_EQ(core_->m_doc.openFlags, 0x22u);
+    EXPECT_STREQ(core_->m_doc.fileName, c.file);
   }
-  log->clear();
-  host->put("FileName", Variant(std::string(260, 'x')));
-  EXPECT_EQ(core->OpenDocumentFile(), 0) << "a name the record cannot hold opens nothing";
-  EXPECT_EQ(*log, (CallLog{"HookDocumentClosing", "CloseDocument"}));
+  log_->clear();
+  host_->put("FileName", Variant(std::string(260, 'x')));
+  EXPECT_EQ(core_->OpenDocumentFile(), 0) << "a name the record cannot hold opens nothing";
+  EXPECT_EQ(*log_, (CallLog{"HookDocumentClosing", "CloseDocument"}));
   com::Variant pages;
-  ASSERT_EQ(host->call("GetNumPages", {}, &pages), S_OK);
+  ASSERT_EQ(host_->call("GetNumPages", {}, &pages), S_OK);
   EXPECT_EQ(pages.lVal, 0);
 }
 
 TEST_F(ControlLifecycle, DestructionClosesTheDocumentThenStopsTheEngine) {
   loadDocument();
-  log->clear();
-  host.reset();
-  EXPECT_EQ(*log, (CallLog{"HookDocumentClosing", "CloseDocument", "EngineStop"}));
+  log_->clear();
+  host_.reset();
+  EXPECT_EQ(*log_, (CallLog{"HookDocumentClosing", "CloseDocument", "EngineStop"}));
 }
 
 TEST_F(ControlLifecycle, DestructionStopsOnlyAnEngineThatWasStarted) {
-  host.reset();
-  EXPECT_TRUE(log->empty());
+  host_.reset();
+  EXPECT_TRUE(log_->empty());
   create();
-  ASSERT_EQ(core->StartEngineAndFilters(), 1);
-  host->put("FilterPath", Variant(" "));  // clears the started flag; the engine still runs
-  log->clear();
-  host.reset();
-  EXPECT_EQ(*log, CallLog{"EngineStop"});
+  ASSERT_EQ(core_->StartEngineAndFilters(), 1);
+  host_->put("FilterPath", Variant(" "));  // clears the started flag; the engine still runs
+  log_->clear();
+  host_.reset();
+  EXPECT_EQ(*log_, CallLog{"EngineStop"});
 }
 
 }  // namespace

@@ -41,26 +41,26 @@ class ControlPersistence : public ControlFixture {
   // loading ran no notify operation: a persisted rView loads nothing.
   template <class Load>
   void expectLoadedWithoutNotify(Load load) {
-    core->m_pendingAction = 0;
-    const HWND window = host->showInWindow(40, 40);
+    core_->m_pendingAction = 0;
+    const HWND window = host_->showInWindow(40, 40);
     ValidateRect(window, nullptr);
-    log->clear();
+    log_->clear();
     ASSERT_EQ(load(), S_OK);
     for (const Persisted& p : nonDefaultState()) {
-      const Variant loaded = host->get(p.name);
+      const Variant loaded = host_->get(p.name);
       EXPECT_EQ(loaded.toString(), p.value.converted(loaded.vt).toString()) << p.name;
     }
-    EXPECT_TRUE(log->empty()) << "no engine call, no EnableInternet";
-    EXPECT_EQ(core->m_pendingAction, 0);
-    EXPECT_EQ(core->m_originX, 0.0) << "ZoomLeft is stored, the view does not move";
+    EXPECT_TRUE(log_->empty()) << "no engine call, no EnableInternet";
+    EXPECT_EQ(core_->m_pendingAction, 0);
+    EXPECT_EQ(core_->m_originX, 0.0) << "ZoomLeft is stored, the view does not move";
     EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
-    EXPECT_FALSE(host->isDirty());
+    EXPECT_FALSE(host_->isDirty());
   }
 };
 
 TEST_F(ControlPersistence, DefaultsWithASevenCharacterFilterPathTake62Bytes) {
-  ASSERT_EQ(host->put("FilterPath", Variant("/lib/qv")), S_OK);
-  auto saved = host->saveToStream();
+  ASSERT_EQ(host_->put("FilterPath", Variant("/lib/qv")), S_OK);
+  auto saved = host_->saveToStream();
   ASSERT_TRUE(saved) << saved.error().message;
 
   std::vector<uint8_t> expected;
@@ -68,8 +68,8 @@ TEST_F(ControlPersistence, DefaultsWithASevenCharacterFilterPathTake62Bytes) {
   append(expected, 2646, 4);         // extent in HIMETRIC
   append(expected, 1323, 4);
   append(expected, 0x29, 4);         // stock properties: fore colour, back colour, border style
-  append(expected, kAmbientFore, 4);
-  append(expected, kAmbientBack, 4);
+  append(expected, AMBIENT_FORE, 4);
+  append(expected, AMBIENT_BACK, 4);
   append(expected, 0, 2);            // BorderStyle
   expected.push_back(7);
   for (char c : std::string("/lib/qv")) expected.push_back(static_cast<uint8_t>(c));
@@ -96,39 +96,39 @@ TEST_F(ControlPersistence, LongStringsTakeLongerLengthPrefixes) {
       {65534, {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00}},
       {70000, {0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00}},
   };
-  ASSERT_EQ(host->put("FilterPath", Variant("/f")), S_OK);
-  constexpr size_t kFileNameAt = 26 + 3;  // after the framework's part and FilterPath
+  ASSERT_EQ(host_->put("FilterPath", Variant("/f")), S_OK);
+  constexpr size_t FILE_NAME_AT = 26 + 3;  // after the framework's part and FilterPath
   for (const Case& c : table) {
     const std::string name(c.length, 'n');
-    ASSERT_EQ(host->put("FileName", Variant(name)), S_OK);
-    auto saved = host->saveToStream();
+    ASSERT_EQ(host_->put("FileName", Variant(name)), S_OK);
+    auto saved = host_->saveToStream();
     ASSERT_TRUE(saved);
-    const std::vector<uint8_t> prefix(saved->begin() + kFileNameAt,
-                                      saved->begin() + kFileNameAt + static_cast<long>(c.prefix.size()));
+    const std::vector<uint8_t> prefix(saved->begin() + FILE_NAME_AT,
+                                      saved->begin() + FILE_NAME_AT + static_cast<long>(c.prefix.size()));
     EXPECT_EQ(prefix, c.prefix) << c.length;
     EXPECT_EQ(saved->size(), 62u - 7 + 2 + c.prefix.size() - 1 + c.length) << c.length;
 
-    ASSERT_EQ(host->put("FileName", Variant("")), S_OK);
-    ASSERT_EQ(host->loadFromStream(*saved), S_OK) << c.length;
-    EXPECT_EQ(host->get("FileName").toString(), name) << c.length;
-    EXPECT_EQ(host->get("FillPolygons").toBool(), true) << "what follows is read in step";
+    ASSERT_EQ(host_->put("FileName", Variant("")), S_OK);
+    ASSERT_EQ(host_->loadFromStream(*saved), S_OK) << c.length;
+    EXPECT_EQ(host_->get("FileName").toString(), name) << c.length;
+    EXPECT_EQ(host_->get("FillPolygons").toBool(), true) << "what follows is read in step";
   }
 }
 
 TEST_F(ControlPersistence, RoundTripsThroughAStream) {
-  for (const Persisted& p : nonDefaultState()) ASSERT_EQ(host->put(p.name, p.value), S_OK) << p.name;
-  auto saved = host->saveToStream();
+  for (const Persisted& p : nonDefaultState()) ASSERT_EQ(host_->put(p.name, p.value), S_OK) << p.name;
+  auto saved = host_->saveToStream();
   ASSERT_TRUE(saved);
   create();
-  expectLoadedWithoutNotify([&] { return host->loadFromStream(*saved); });
-  auto again = host->saveToStream();
+  expectLoadedWithoutNotify([&] { return host_->loadFromStream(*saved); });
+  auto again = host_->saveToStream();
   ASSERT_TRUE(again);
   EXPECT_EQ(*again, *saved) << "a loaded control saves the same bytes";
 }
 
 TEST_F(ControlPersistence, RoundTripsThroughAPropertyBag) {
-  for (const Persisted& p : nonDefaultState()) ASSERT_EQ(host->put(p.name, p.value), S_OK) << p.name;
-  auto bag = host->saveToBag();
+  for (const Persisted& p : nonDefaultState()) ASSERT_EQ(host_->put(p.name, p.value), S_OK) << p.name;
+  auto bag = host_->saveToBag();
   ASSERT_TRUE(bag);
   EXPECT_EQ((*bag)->names(),
             (std::vector<std::string>{"_Version", "_ExtentX", "_ExtentY", "_StockProps", "ForeColor",
@@ -138,32 +138,32 @@ TEST_F(ControlPersistence, RoundTripsThroughAPropertyBag) {
                                       "ZoomTop"}));
   EXPECT_EQ((*bag)->value("_Version").lVal, 0x00010000);
   create();
-  expectLoadedWithoutNotify([&] { return host->loadFromBag(bag->get()); });
+  expectLoadedWithoutNotify([&] { return host_->loadFromBag(bag->get()); });
 }
 
 TEST_F(ControlPersistence, ResetClearsActionAndKeepsTheRest) {
-  for (const Persisted& p : nonDefaultState()) ASSERT_EQ(host->put(p.name, p.value), S_OK) << p.name;
-  ASSERT_EQ(host->initNew(), S_OK);
-  EXPECT_EQ(host->get("Action").iVal, rNone);
-  EXPECT_EQ(host->get("FileName").toString(), "/docs/a.tif");
-  EXPECT_EQ(host->get("FilterPath").toString(), "/opt/filters");
-  EXPECT_EQ(host->get("ZoomLeft").toDouble(), 12.5);
-  EXPECT_EQ(host->get("FillPolygons").toBool(), false);
-  EXPECT_EQ(host->get("BackColor").ulVal, kAmbientBack) << "stock properties go back to the ambient";
-  EXPECT_EQ(host->get("BorderStyle").iVal, 0);
-  EXPECT_FALSE(host->isDirty());
+  for (const Persisted& p : nonDefaultState()) ASSERT_EQ(host_->put(p.name, p.value), S_OK) << p.name;
+  ASSERT_EQ(host_->initNew(), S_OK);
+  EXPECT_EQ(host_->get("Action").iVal, rNone);
+  EXPECT_EQ(host_->get("FileName").toString(), "/docs/a.tif");
+  EXPECT_EQ(host_->get("FilterPath").toString(), "/opt/filters");
+  EXPECT_EQ(host_->get("ZoomLeft").toDouble(), 12.5);
+  EXPECT_EQ(host_->get("FillPolygons").toBool(), false);
+  EXPECT_EQ(host_->get("BackColor").ulVal, AMBIENT_BACK) << "stock properties go back to the ambient";
+  EXPECT_EQ(host_->get("BorderStyle").iVal, 0);
+  EXPECT_FALSE(host_->isDirty());
 }
 
 TEST_F(ControlPersistence, ALoadedFilterPathIsCutAt259Characters) {
-  ASSERT_EQ(host->put("FilterPath", Variant("/f")), S_OK);
-  auto saved = host->saveToStream();
+  ASSERT_EQ(host_->put("FilterPath", Variant("/f")), S_OK);
+  auto saved = host_->saveToStream();
   ASSERT_TRUE(saved);
   std::vector<uint8_t> longer(saved->begin(), saved->begin() + 26);
   longer.insert(longer.end(), {0xFF, 0x2C, 0x01});  // 300 characters
   longer.insert(longer.end(), 300, 'p');
   longer.insert(longer.end(), saved->begin() + 29, saved->end());
-  ASSERT_EQ(host->loadFromStream(longer), S_OK);
-  EXPECT_EQ(host->get("FilterPath").toString(), std::string(259, 'p'));
+  ASSERT_EQ(host_->loadFromStream(longer), S_OK);
+  EXPECT_EQ(host_->get("FilterPath").toString(), std::string(259, 'p'));
 }
 
 }  // namespace

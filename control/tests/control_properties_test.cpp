@@ -60,19 +60,19 @@ TEST_F(ControlProperties, HaveTheirDispidTypeAndInitialValue) {
       {"QVMono", DISPID_QV_MONO, VT_BOOL, Variant(false)},
       {"Bmp", DISPID_BMP, VT_DISPATCH, Variant::dispatch(nullptr)},
       {"hDC", DISPID_HDC, VT_I4, Variant(int32_t{0})},
-      {"BackColor", DISPID_BACKCOLOR, VT_UI4, Variant(kAmbientBack)},
+      {"BackColor", DISPID_BACKCOLOR, VT_UI4, Variant(AMBIENT_BACK)},
       {"BorderStyle", DISPID_BORDERSTYLE, VT_I2, Variant(int16_t{0})},
-      {"ForeColor", DISPID_FORECOLOR, VT_UI4, Variant(kAmbientFore)},
+      {"ForeColor", DISPID_FORECOLOR, VT_UI4, Variant(AMBIENT_FORE)},
   };
   for (const Initial& row : table) {
-    EXPECT_EQ(host->dispid(row.name), row.id) << row.name;
+    EXPECT_EQ(host_->dispid(row.name), row.id) << row.name;
     Variant value;
-    ASSERT_EQ(host->get(row.name, value), S_OK) << row.name;
+    ASSERT_EQ(host_->get(row.name, value), S_OK) << row.name;
     EXPECT_EQ(value.vt, row.type) << row.name;
     EXPECT_TRUE(sameValue(value, row.value)) << row.name << ": " << value.toString();
   }
-  EXPECT_FALSE(host->isDirty());
-  EXPECT_EQ(host->dispid("NoSuchProperty"), DISPID_UNKNOWN);
+  EXPECT_FALSE(host_->isDirty());
+  EXPECT_EQ(host_->dispid("NoSuchProperty"), DISPID_UNKNOWN);
 }
 
 enum class Effect { Modified, Refresh, Repaint };
@@ -86,7 +86,7 @@ struct SetCase {
 // With a document loaded, so that a refresh shows as a pending rRefresh.
 TEST_F(ControlProperties, SetsStoreTheValueThenRunTheirNotifyEveryTime) {
   loadDocument();
-  const HWND window = host->showInWindow(200, 100);
+  const HWND window = host_->showInWindow(200, 100);
   const SetCase table[] = {
       {"DitherAllPictures", Variant(int16_t{1}), Effect::Modified},
       {"FileName", Variant("/docs/other.bmp"), Effect::Modified},
@@ -116,38 +116,38 @@ TEST_F(ControlProperties, SetsStoreTheValueThenRunTheirNotifyEveryTime) {
   };
   for (const SetCase& row : table) {
     for (int repeat = 0; repeat < 2; ++repeat) {  // the same value again does it again
-      ASSERT_TRUE(host->saveToStream(true));     // clears the modified flag
+      ASSERT_TRUE(host_->saveToStream(true));     // clears the modified flag
       ValidateRect(window, nullptr);
-      core->m_pendingAction = 0;
-      ASSERT_EQ(host->put(row.name, row.value), S_OK) << row.name;
-      EXPECT_TRUE(sameValue(host->get(row.name), row.value.converted(host->get(row.name).vt))) << row.name;
-      EXPECT_TRUE(host->isDirty()) << row.name;
-      EXPECT_EQ(core->m_pendingAction, row.effect == Effect::Refresh ? rRefresh : 0) << row.name;
+      core_->m_pendingAction = 0;
+      ASSERT_EQ(host_->put(row.name, row.value), S_OK) << row.name;
+      EXPECT_TRUE(sameValue(host_->get(row.name), row.value.converted(host_->get(row.name).vt))) << row.name;
+      EXPECT_TRUE(host_->isDirty()) << row.name;
+      EXPECT_EQ(core_->m_pendingAction, row.effect == Effect::Refresh ? rRefresh : 0) << row.name;
       EXPECT_EQ(GetUpdateRect(window, nullptr, FALSE) != FALSE, row.effect != Effect::Modified) << row.name;
     }
   }
-  EXPECT_EQ(core->m_originX, 10000.0) << "ZoomLeft moves the stored origin";
-  EXPECT_EQ(core->m_originY, -4.5);
+  EXPECT_EQ(core_->m_originX, 10000.0) << "ZoomLeft moves the stored origin";
+  EXPECT_EQ(core_->m_originY, -4.5);
 }
 
 TEST_F(ControlProperties, ARefreshWithoutADocumentAsksForNoPaint) {
-  const HWND window = host->showInWindow(50, 50);
+  const HWND window = host_->showInWindow(50, 50);
   ValidateRect(window, nullptr);
-  ASSERT_EQ(host->put("Monochrome", Variant(true)), S_OK);
-  EXPECT_EQ(core->m_pendingAction, 0);
+  ASSERT_EQ(host_->put("Monochrome", Variant(true)), S_OK);
+  EXPECT_EQ(core_->m_pendingAction, 0);
   EXPECT_FALSE(GetUpdateRect(window, nullptr, FALSE));
-  EXPECT_TRUE(host->isDirty());
+  EXPECT_TRUE(host_->isDirty());
 }
 
 TEST_F(ControlProperties, ViewRotationTurnsThePageAndRefreshes) {
   loadDocument();
-  ASSERT_EQ(host->put("PageNumber", Variant(int32_t{2})), S_OK);
-  log->clear();
-  ASSERT_EQ(host->put("ViewRotation", Variant(90.0)), S_OK);
-  EXPECT_EQ(*log, (CallLog{"RotatePage(90,2)"}));
-  EXPECT_EQ(core->m_pageWidth, 50u);
-  EXPECT_EQ(core->m_pageHeight, 100u);
-  EXPECT_EQ(core->m_pendingAction, rRefresh);
+  ASSERT_EQ(host_->put("PageNumber", Variant(int32_t{2})), S_OK);
+  log_->clear();
+  ASSERT_EQ(host_->put("ViewRotation", Variant(90.0)), S_OK);
+  EXPECT_EQ(*log_, (CallLog{"RotatePage(90,2)"}));
+  EXPECT_EQ(core_->m_pageWidth, 50u);
+  EXPECT_EQ(core_->m_pageHeight, 100u);
+  EXPECT_EQ(core_->m_pendingAction, rRefresh);
 }
 
 TEST_F(ControlProperties, PageNumberSelectsOnlyPagesInRange) {
@@ -157,19 +157,19 @@ TEST_F(ControlProperties, PageNumberSelectsOnlyPagesInRange) {
     bool selects;
   };
   for (const Case& c : {Case{1, true}, Case{2, true}, Case{3, false}, Case{-1, false}}) {
-    ASSERT_TRUE(host->saveToStream(true));
-    log->clear();
-    core->m_pendingAction = 0;
-    ASSERT_EQ(host->put("PageNumber", Variant(c.page)), S_OK);
-    EXPECT_EQ(host->get("PageNumber").lVal, c.page) << "stored even when out of range";
-    EXPECT_EQ(*log, c.selects ? CallLog{"SelectPage(" + std::to_string(c.page) + ")"} : CallLog{});
-    EXPECT_EQ(core->m_pendingAction, c.selects ? rRefresh : 0) << c.page;
-    EXPECT_EQ(host->isDirty(), c.selects) << c.page;
+    ASSERT_TRUE(host_->saveToStream(true));
+    log_->clear();
+    core_->m_pendingAction = 0;
+    ASSERT_EQ(host_->put("PageNumber", Variant(c.page)), S_OK);
+    EXPECT_EQ(host_->get("PageNumber").lVal, c.page) << "stored even when out of range";
+    EXPECT_EQ(*log_, c.selects ? CallLog{"SelectPage(" + std::to_string(c.page) + ")"} : CallLog{});
+    EXPECT_EQ(core_->m_pendingAction, c.selects ? rRefresh : 0) << c.page;
+    EXPECT_EQ(host_->isDirty(), c.selects) << c.page;
   }
 }
 
 TEST_F(ControlProperties, ActionRecordsWhatTheNextPaintDoes) {
-  const HWND window = host->showInWindow(50, 50);
+  const HWND window = host_->showInWindow(50, 50);
   struct Case {
     int16_t action;
     int32_t pending;  // -1: the pending action stays as it was
@@ -181,64 +181,64 @@ TEST_F(ControlProperties, ActionRecordsWhatTheNextPaintDoes) {
                         {rZoomWindow, -1},      {rPan, -1},             {15, -1},
                         {-1, -1}};
   for (const Case& c : table) {
-    ASSERT_TRUE(host->saveToStream(true));
+    ASSERT_TRUE(host_->saveToStream(true));
     ValidateRect(window, nullptr);
-    core->m_pendingAction = 99;
-    ASSERT_EQ(host->put("Action", Variant(c.action)), S_OK);
-    EXPECT_EQ(host->get("Action").iVal, c.action) << "stored as set";
-    EXPECT_EQ(core->m_pendingAction, c.pending == -1 ? 99 : c.pending) << c.action;
+    core_->m_pendingAction = 99;
+    ASSERT_EQ(host_->put("Action", Variant(c.action)), S_OK);
+    EXPECT_EQ(host_->get("Action").iVal, c.action) << "stored as set";
+    EXPECT_EQ(core_->m_pendingAction, c.pending == -1 ? 99 : c.pending) << c.action;
     const auto update = platform::findWindow(window)->updateRegion();
     EXPECT_EQ(update.pending, c.pending != -1) << c.action;
     EXPECT_TRUE(!update.pending || update.erase) << c.action;
-    EXPECT_TRUE(host->isDirty()) << c.action;
+    EXPECT_TRUE(host_->isDirty()) << c.action;
   }
 }
 
 TEST_F(ControlProperties, HdcRefusesASetAndBmpIgnoresOne) {
-  core->m_renderDC = 77;
-  EXPECT_EQ(host->put("hDC", Variant(int32_t{5})), CTL_E_SETNOTSUPPORTED);
-  EXPECT_FALSE(host->lastErrorDescription().empty());
-  EXPECT_EQ(host->get("hDC").lVal, 77);
-  EXPECT_FALSE(host->isDirty());
+  core_->m_renderDC = 77;
+  EXPECT_EQ(host_->put("hDC", Variant(int32_t{5})), CTL_E_SETNOTSUPPORTED);
+  EXPECT_FALSE(host_->lastErrorDescription().empty());
+  EXPECT_EQ(host_->get("hDC").lVal, 77);
+  EXPECT_FALSE(host_->isDirty());
 
-  EXPECT_EQ(host->put("Bmp", Variant::dispatch(nullptr)), S_OK);
-  EXPECT_EQ(host->get("Bmp").pdispVal, nullptr);
+  EXPECT_EQ(host_->put("Bmp", Variant::dispatch(nullptr)), S_OK);
+  EXPECT_EQ(host_->get("Bmp").pdispVal, nullptr);
   // Once a render kept a picture, Bmp hands out that picture.
   const HDC dc = CreateCompatibleDC(0);
-  ASSERT_TRUE(core->m_picture.CreateFromBitmap(CreateCompatibleBitmap(dc, 8, 8)));
+  ASSERT_TRUE(core_->m_picture.CreateFromBitmap(CreateCompatibleBitmap(dc, 8, 8)));
   DeleteDC(dc);
-  const Variant picture = host->get("Bmp");
+  const Variant picture = host_->get("Bmp");
   ASSERT_EQ(picture.vt, VT_DISPATCH);
   ASSERT_NE(picture.pdispVal, nullptr);
-  EXPECT_EQ(host->put("Bmp", Variant::dispatch(nullptr)), S_OK);
-  EXPECT_EQ(host->get("Bmp").pdispVal, picture.pdispVal) << "a set changes nothing";
+  EXPECT_EQ(host_->put("Bmp", Variant::dispatch(nullptr)), S_OK);
+  EXPECT_EQ(host_->get("Bmp").pdispVal, picture.pdispVal) << "a set changes nothing";
 }
 
 TEST_F(ControlProperties, MethodsCountPagesAndAbort) {
   Variant pages;
-  ASSERT_EQ(host->call("GetNumPages", {}, &pages), S_OK);
+  ASSERT_EQ(host_->call("GetNumPages", {}, &pages), S_OK);
   EXPECT_EQ(pages.lVal, 0);
   loadDocument();
-  ASSERT_EQ(host->call("GetNumPages", {}, &pages), S_OK);
+  ASSERT_EQ(host_->call("GetNumPages", {}, &pages), S_OK);
   EXPECT_EQ(pages.lVal, 3);
-  EXPECT_EQ(host->call("FilterList"), S_OK);
-  EXPECT_EQ(host->call("AboutBox"), S_OK);
-  EXPECT_EQ(host->call("GetNumPages", {Variant(1)}), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(host_->call("FilterList"), S_OK);
+  EXPECT_EQ(host_->call("AboutBox"), S_OK);
+  EXPECT_EQ(host_->call("GetNumPages", {Variant(1)}), DISP_E_BADPARAMCOUNT);
 
-  core->m_pendingAction = rZoomUp;
-  ASSERT_EQ(host->call("AbortOperation"), S_OK);
-  EXPECT_TRUE(core->m_abortRequested);
-  EXPECT_EQ(core->m_pendingAction, 0) << "an action asked for but not painted is dropped";
-  core->m_busy = TRUE;
-  core->m_pendingAction = rZoomUp;
-  host->call("AbortOperation");
-  EXPECT_EQ(core->m_pendingAction, rZoomUp) << "a running paint keeps its action";
-  core->m_busy = FALSE;
+  core_->m_pendingAction = rZoomUp;
+  ASSERT_EQ(host_->call("AbortOperation"), S_OK);
+  EXPECT_TRUE(core_->m_abortRequested);
+  EXPECT_EQ(core_->m_pendingAction, 0) << "an action asked for but not painted is dropped";
+  core_->m_busy = TRUE;
+  core_->m_pendingAction = rZoomUp;
+  host_->call("AbortOperation");
+  EXPECT_EQ(core_->m_pendingAction, rZoomUp) << "a running paint keeps its action";
+  core_->m_busy = FALSE;
 }
 
-std::vector<std::pair<std::string, std::vector<int32_t>>> namedEvents(const HostedControl& host) {
+std::vector<std::pair<std::string, std::vector<int32_t>>> namedEvents(const HostedControl& host_) {
   std::vector<std::pair<std::string, std::vector<int32_t>>> result;
-  for (const ControlEvent& event : host.events()) {
+  for (const ControlEvent& event : host_.events()) {
     std::vector<int32_t> arguments;
     for (const Variant& argument : event.arguments) {
       EXPECT_EQ(argument.vt, VT_I2) << event.name;
@@ -252,32 +252,32 @@ std::vector<std::pair<std::string, std::vector<int32_t>>> namedEvents(const Host
 using ControlEvents = ControlFixture;
 
 TEST_F(ControlEvents, ProgressIsCappedAtOneHundredAndAnAbortStopsTheEngine) {
-  engine->progress = {10, 150, -5};
+  engine_->progress = {10, 150, -5};
   loadDocument();
-  EXPECT_EQ(namedEvents(*host), (decltype(namedEvents(*host)){
+  EXPECT_EQ(namedEvents(*host_), (decltype(namedEvents(*host_)){
                                     {"Progress", {10}}, {"Progress", {100}}, {"Progress", {-5}}}));
-  EXPECT_EQ(engine->answers, (std::vector<int32_t>{1, 1, 1}));
+  EXPECT_EQ(engine_->answers, (std::vector<int32_t>{1, 1, 1}));
 
-  host->clearEvents();
-  host->call("AbortOperation");
-  EXPECT_EQ(core->OpenDocumentFile(), 0);
-  EXPECT_EQ(namedEvents(*host), (decltype(namedEvents(*host)){{"Progress", {10}}}));
-  EXPECT_EQ(engine->answers.back(), 0) << "the callback answers stop";
+  host_->clearEvents();
+  host_->call("AbortOperation");
+  EXPECT_EQ(core_->OpenDocumentFile(), 0);
+  EXPECT_EQ(namedEvents(*host_), (decltype(namedEvents(*host_)){{"Progress", {10}}}));
+  EXPECT_EQ(engine_->answers.back(), 0) << "the callback answers stop";
 }
 
 TEST_F(ControlEvents, BreakWhileIdleFiresViewCompleteWithTheLastStatus) {
-  core->m_viewStatus = -3;
-  core->m_pendingAction = rZoomAll;
-  ASSERT_EQ(host->put("Action", Variant(rBreak)), S_OK);
-  EXPECT_EQ(namedEvents(*host), (decltype(namedEvents(*host)){{"ViewComplete", {-3}}}));
-  EXPECT_EQ(core->m_pendingAction, 0);
-  EXPECT_TRUE(core->m_abortRequested);
+  core_->m_viewStatus = -3;
+  core_->m_pendingAction = rZoomAll;
+  ASSERT_EQ(host_->put("Action", Variant(rBreak)), S_OK);
+  EXPECT_EQ(namedEvents(*host_), (decltype(namedEvents(*host_)){{"ViewComplete", {-3}}}));
+  EXPECT_EQ(core_->m_pendingAction, 0);
+  EXPECT_TRUE(core_->m_abortRequested);
 
-  host->clearEvents();
-  core->m_busy = TRUE;  // a paint is running: it fires ViewComplete when it ends
-  host->put("Action", Variant(rBreak));
-  EXPECT_TRUE(host->events().empty());
-  core->m_busy = FALSE;
+  host_->clearEvents();
+  core_->m_busy = TRUE;  // a paint is running: it fires ViewComplete when it ends
+  host_->put("Action", Variant(rBreak));
+  EXPECT_TRUE(host_->events().empty());
+  core_->m_busy = FALSE;
 }
 
 }  // namespace

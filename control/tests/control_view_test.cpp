@@ -15,26 +15,26 @@ using platform::HeadlessWindow;
 using EventList = std::vector<std::pair<std::string, std::vector<int32_t>>>;
 
 // The fixture's ambient back colour as the surface holds it (0x00RRGGBB).
-constexpr uint32_t kBackPixel = 0x00D0E0F0;
-constexpr uint32_t kBluePixel = 0x000000FF;
+constexpr uint32_t BACK_PIXEL = 0x00D0E0F0;
+constexpr uint32_t BLUE_PIXEL = 0x000000FF;
 
 class ControlView : public ControlFixture {
  protected:
-  void show(int width, int height) { window = host->showInWindow(width, height); }
-  void paint() { UpdateWindow(window); }
+  void show(int width, int height) { window_ = host_->showInWindow(width, height); }
+  void paint() { UpdateWindow(window_); }
   void act(int16_t action) {
-    ASSERT_EQ(host->put("Action", Variant(action)), S_OK);
+    ASSERT_EQ(host_->put("Action", Variant(action)), S_OK);
     paint();
   }
   // Opens the fake engine's document in a window of the given size.
   void view(int width = 400, int height = 400) {
     show(width, height);
-    ASSERT_EQ(host->put("FileName", Variant("/docs/page.tif")), S_OK);
+    ASSERT_EQ(host_->put("FileName", Variant("/docs/page.tif")), S_OK);
     act(rView);
-    ASSERT_TRUE(core->IsDocumentLoaded());
+    ASSERT_TRUE(core_->IsDocumentLoaded());
   }
   void mouse(UINT message, WPARAM keys, int x, int y) {
-    SendMessageA(window, message, keys, MAKELPARAM(x, y));
+    SendMessageA(window_, message, keys, MAKELPARAM(x, y));
   }
   void drag(PagePoint from, PagePoint to) {
     mouse(WM_LBUTTONDOWN, MK_LBUTTON, from.x, from.y);
@@ -42,7 +42,7 @@ class ControlView : public ControlFixture {
     mouse(WM_LBUTTONUP, 0, to.x, to.y);
   }
   HeadlessWindow& surface() {
-    return dynamic_cast<HeadlessWindow&>(*platform::findWindow(window));
+    return dynamic_cast<HeadlessWindow&>(*platform::findWindow(window_));
   }
   std::vector<uint32_t> pixels() {
     std::vector<uint32_t> all;
@@ -51,10 +51,10 @@ class ControlView : public ControlFixture {
       for (int x = 0; x < client.right; ++x) all.push_back(surface().pixel(x, y));
     return all;
   }
-  bool paintPending() { return GetUpdateRect(window, nullptr, FALSE) != FALSE; }
+  bool paintPending() { return GetUpdateRect(window_, nullptr, FALSE) != FALSE; }
   EventList events() {
     EventList list;
-    for (const ControlEvent& event : host->events()) {
+    for (const ControlEvent& event : host_->events()) {
       std::vector<int32_t> arguments;
       for (const Variant& argument : event.arguments) arguments.push_back(argument.toInt());
       list.emplace_back(event.name, arguments);
@@ -62,7 +62,7 @@ class ControlView : public ControlFixture {
     return list;
   }
 
-  HWND window = 0;
+  HWND window_ = 0;
 };
 
 TEST_F(ControlView, TheViewSequenceOpensAtTheFirstZoomOfTheDocument) {
@@ -85,28 +85,28 @@ TEST_F(ControlView, TheViewSequenceOpensAtTheFirstZoomOfTheDocument) {
   };
   for (const Case& c : cases) {
     create();
-    engine->kind = c.kind;
-    engine->pageCount = c.pages;
-    engine->pageWidth = c.width;
-    engine->pageHeight = c.height;
-    engine->initialView = c.initialView;
-    engine->progress = {40, 150};
+    engine_->kind = c.kind;
+    engine_->pageCount = c.pages;
+    engine_->pageWidth = c.width;
+    engine_->pageHeight = c.height;
+    engine_->initialView = c.initialView;
+    engine_->progress = {40, 150};
     show(400, 400);
-    ASSERT_EQ(host->put("ViewRotation", Variant(90.0)), S_OK);
-    ASSERT_EQ(host->put("PageNumber", Variant(int32_t{2})), S_OK);
-    ASSERT_EQ(host->put("FileName", Variant("/docs/page.tif")), S_OK);
-    ASSERT_EQ(host->put("Action", Variant(rView)), S_OK);
-    EXPECT_TRUE(engine->renders.empty()) << "nothing happens before the paint";
+    ASSERT_EQ(host_->put("ViewRotation", Variant(90.0)), S_OK);
+    ASSERT_EQ(host_->put("PageNumber", Variant(int32_t{2})), S_OK);
+    ASSERT_EQ(host_->put("FileName", Variant("/docs/page.tif")), S_OK);
+    ASSERT_EQ(host_->put("Action", Variant(rView)), S_OK);
+    EXPECT_TRUE(engine_->renders.empty()) << "nothing happens before the paint";
     paint();
-    EXPECT_DOUBLE_EQ(core->m_zoom, c.zoom) << c.what;
-    EXPECT_EQ(host->get("ViewRotation").dblVal, 0.0) << c.what;
-    EXPECT_EQ(host->get("PageNumber").lVal, 0) << c.what;
+    EXPECT_DOUBLE_EQ(core_->m_zoom, c.zoom) << c.what;
+    EXPECT_EQ(host_->get("ViewRotation").dblVal, 0.0) << c.what;
+    EXPECT_EQ(host_->get("PageNumber").lVal, 0) << c.what;
     EXPECT_EQ(events(), (EventList{{"Progress", {40}}, {"Progress", {100}}, {"ViewComplete", {0}}})) << c.what;
-    ASSERT_EQ(engine->renders.size(), 1u) << c.what;
-    EXPECT_EQ(surface().pixel(1, 1), kBluePixel) << "the new picture is painted";
-    EXPECT_EQ(surface().pixel(399, 399), kBackPixel);
-    EXPECT_FALSE(core->m_busy);
-    EXPECT_EQ(core->m_pendingAction, 0);
+    ASSERT_EQ(engine_->renders.size(), 1u) << c.what;
+    EXPECT_EQ(surface().pixel(1, 1), BLUE_PIXEL) << "the new picture is painted";
+    EXPECT_EQ(surface().pixel(399, 399), BACK_PIXEL);
+    EXPECT_FALSE(core_->m_busy);
+    EXPECT_EQ(core_->m_pendingAction, 0);
   }
 }
 
@@ -132,26 +132,26 @@ TEST_F(ControlView, ViewCompleteTellsWhyAFileDidNotOpen) {
   for (const Case& c : cases) {
     create();
     show(200, 200);
-    host->put("FileName", Variant("/docs/page.tif"));
-    c.arrange(*engine, *core, *host);
-    host->clearEvents();
+    host_->put("FileName", Variant("/docs/page.tif"));
+    c.arrange(*engine_, *core_, *host_);
+    host_->clearEvents();
     act(rView);
-    ASSERT_FALSE(host->events().empty()) << c.what;
+    ASSERT_FALSE(host_->events().empty()) << c.what;
     EXPECT_EQ(events().back(), (EventList::value_type{"ViewComplete", {c.status}})) << c.what;
-    EXPECT_EQ(engine->renders.size(), c.status == 0 && std::string(c.what) == "loaded" ? 1u : 0u) << c.what;
+    EXPECT_EQ(engine_->renders.size(), c.status == 0 && std::string(c.what) == "loaded" ? 1u : 0u) << c.what;
   }
 }
 
 TEST_F(ControlView, AFailedOpenLeavesTheLastPictureOnScreen) {
   view();
-  const Variant picture = host->get("Bmp");
+  const Variant picture = host_->get("Bmp");
   ASSERT_NE(picture.pdispVal, nullptr);
-  engine->openAccepts = false;
+  engine_->openAccepts = false;
   act(rView);
-  EXPECT_EQ(host->get("Bmp").pdispVal, picture.pdispVal);
-  EXPECT_EQ(surface().pixel(1, 1), kBluePixel);
-  EXPECT_EQ(host->call("GetNumPages", {}, nullptr), S_OK);
-  EXPECT_FALSE(core->IsDocumentLoaded());
+  EXPECT_EQ(host_->get("Bmp").pdispVal, picture.pdispVal);
+  EXPECT_EQ(surface().pixel(1, 1), BLUE_PIXEL);
+  EXPECT_EQ(host_->call("GetNumPages", {}, nullptr), S_OK);
+  EXPECT_FALSE(core_->IsDocumentLoaded());
 }
 
 // The render request of the screen, field by field, compared as bytes.
@@ -215,15 +215,15 @@ TEST_F(ControlView, TheRenderRequestIsFilledByteForByte) {
   };
   for (const Case& c : cases) {
     create();
-    engine->kind = c.kind;
-    engine->pageWidth = c.pageWidth;
-    engine->pageHeight = c.pageHeight;
+    engine_->kind = c.kind;
+    engine_->pageWidth = c.pageWidth;
+    engine_->pageHeight = c.pageHeight;
     view(400, 300);
-    c.arrange(*host);
-    engine->renders.clear();
+    c.arrange(*host_);
+    engine_->renders.clear();
     paint();
-    ASSERT_EQ(engine->renders.size(), 1u) << c.what;
-    const RenderParams& actual = engine->renders.back();
+    ASSERT_EQ(engine_->renders.size(), 1u) << c.what;
+    const RenderParams& actual = engine_->renders.back();
     RenderParams expected{};
     expected.deviceContext = actual.deviceContext;
     expected.destination = actual.destination;
@@ -235,17 +235,17 @@ TEST_F(ControlView, TheRenderRequestIsFilledByteForByte) {
     for (size_t offset = 0; offset < sizeof expected; ++offset)
       EXPECT_EQ(wanted[offset], got[offset]) << c.what << ", byte " << offset;
     EXPECT_NE(actual.deviceContext, 0u);
-    EXPECT_EQ(actual.deviceContext, core->m_renderDC) << "hDC keeps the render's context";
+    EXPECT_EQ(actual.deviceContext, core_->m_renderDC) << "hDC keeps the render's context";
     EXPECT_NE(actual.destination, 0u);
   }
 }
 
 TEST_F(ControlView, ZoomActionsTakeEffectAtTheNextPaintWithinTheLimits) {
-  engine->pageCount = 1;
-  engine->pageWidth = 2000;
-  engine->pageHeight = 1000;
+  engine_->pageCount = 1;
+  engine_->pageWidth = 2000;
+  engine_->pageHeight = 1000;
   view(400, 400);
-  ASSERT_DOUBLE_EQ(core->m_zoom, 0.2);
+  ASSERT_DOUBLE_EQ(core_->m_zoom, 0.2);
   struct Case {
     int16_t action;
     double zoomBefore;  // 0: as the previous step left it
@@ -260,10 +260,10 @@ TEST_F(ControlView, ZoomActionsTakeEffectAtTheNextPaintWithinTheLimits) {
       {rZoomDown, 0.01, 0.01, false, false}, {rRefresh, 0, 0.01, false, false},
   };
   for (const Case& c : steps) {
-    if (c.zoomBefore) core->m_zoom = c.zoomBefore;
-    host->clearEvents();
+    if (c.zoomBefore) core_->m_zoom = c.zoomBefore;
+    host_->clearEvents();
     act(c.action);
-    EXPECT_DOUBLE_EQ(core->m_zoom, c.zoom) << c.action;
+    EXPECT_DOUBLE_EQ(core_->m_zoom, c.zoom) << c.action;
     EXPECT_EQ(surface().scrollBar(SB_HORZ).visible, c.horizontalBar) << c.action;
     EXPECT_EQ(surface().scrollBar(SB_VERT).visible, c.verticalBar) << c.action;
     EXPECT_EQ(events(), (EventList{{"ViewComplete", {0}}})) << c.action;
@@ -274,13 +274,13 @@ TEST_F(ControlView, ZoomActionsTakeEffectAtTheNextPaintWithinTheLimits) {
   EXPECT_EQ(surface().scrollBar(SB_VERT).maximum, 600);
 
   // Two requests before a paint zoom once.
-  host->put("Action", Variant(rZoomUp));
-  host->put("Action", Variant(rZoomUp));
+  host_->put("Action", Variant(rZoomUp));
+  host_->put("Action", Variant(rZoomUp));
   paint();
-  EXPECT_DOUBLE_EQ(core->m_zoom, 1.5);
+  EXPECT_DOUBLE_EQ(core_->m_zoom, 1.5);
 
   // Without scroll bars the next zoom hides both.
-  host->put("ShowScrollBars", Variant(false));
+  host_->put("ShowScrollBars", Variant(false));
   EXPECT_TRUE(surface().scrollBar(SB_HORZ).visible) << "the bars follow at the next zoom";
   act(rZoom11);
   EXPECT_FALSE(surface().scrollBar(SB_HORZ).visible);
@@ -289,45 +289,45 @@ TEST_F(ControlView, ZoomActionsTakeEffectAtTheNextPaintWithinTheLimits) {
 
 TEST_F(ControlView, ActionsThatDrawNothingStillEndWithViewComplete) {
   view(200, 200);
-  const size_t renders = engine->renders.size();
+  const size_t renders = engine_->renders.size();
   for (int16_t action : {rRotate, int16_t{15}}) {
-    host->clearEvents();
-    InvalidateRect(window, nullptr, TRUE);  // a repaint, e.g. the window uncovered
+    host_->clearEvents();
+    InvalidateRect(window_, nullptr, TRUE);  // a repaint, e.g. the window uncovered
     act(action);
-    EXPECT_EQ(host->get("Action").iVal, action) << "stored";
+    EXPECT_EQ(host_->get("Action").iVal, action) << "stored";
     EXPECT_EQ(events(), (EventList{{"ViewComplete", {0}}})) << action;
-    EXPECT_EQ(surface().pixel(1, 1), kBluePixel) << "the kept picture is painted again";
+    EXPECT_EQ(surface().pixel(1, 1), BLUE_PIXEL) << "the kept picture is painted again";
   }
-  EXPECT_EQ(engine->renders.size(), renders);
+  EXPECT_EQ(engine_->renders.size(), renders);
 
   // rBreak while idle answers at once and asks for no paint.
-  host->clearEvents();
-  ASSERT_EQ(host->put("Action", Variant(rBreak)), S_OK);
+  host_->clearEvents();
+  ASSERT_EQ(host_->put("Action", Variant(rBreak)), S_OK);
   EXPECT_EQ(events(), (EventList{{"ViewComplete", {0}}}));
   EXPECT_FALSE(paintPending());
   paint();
   EXPECT_EQ(events().size(), 1u);
-  EXPECT_EQ(engine->renders.size(), renders);
+  EXPECT_EQ(engine_->renders.size(), renders);
 }
 
 TEST_F(ControlView, AnAbortHoldsUntilTheNextView) {
   view(200, 200);
-  engine->renderProgress = {50};
-  engine->answers.clear();
-  host->call("AbortOperation");
+  engine_->renderProgress = {50};
+  engine_->answers.clear();
+  host_->call("AbortOperation");
   act(rZoomUp);
   act(rZoom11);
-  EXPECT_EQ(engine->answers, (std::vector<int32_t>{0, 0})) << "every render is told to stop";
-  engine->progress = {10};
+  EXPECT_EQ(engine_->answers, (std::vector<int32_t>{0, 0})) << "every render is told to stop";
+  engine_->progress = {10};
   act(rView);
-  EXPECT_EQ(engine->answers, (std::vector<int32_t>{0, 0, 1, 1})) << "the next view clears the abort";
+  EXPECT_EQ(engine_->answers, (std::vector<int32_t>{0, 0, 1, 1})) << "the next view clears the abort";
   EXPECT_EQ(events().back(), (EventList::value_type{"ViewComplete", {0}}));
 }
 
 TEST_F(ControlView, ScrollMessagesMoveTheViewByLinesAndPages) {
-  engine->pageCount = 1;
-  engine->pageWidth = 3000;
-  engine->pageHeight = 3000;
+  engine_->pageCount = 1;
+  engine_->pageWidth = 3000;
+  engine_->pageHeight = 3000;
   view(400, 400);
   act(rZoom11);  // the page scaled to 3000 pixels
   struct Step {
@@ -349,17 +349,17 @@ TEST_F(ControlView, ScrollMessagesMoveTheViewByLinesAndPages) {
       {WM_HSCROLL, SB_RIGHT, 0, 30, 2600, true},
   };
   for (const Step& s : steps) {
-    core->m_pendingAction = 0;
-    SendMessageA(window, s.message, MAKEWPARAM(static_cast<WORD>(s.code), static_cast<WORD>(s.thumb)), 0);
-    EXPECT_DOUBLE_EQ(core->m_originX, s.originX) << s.code << " " << s.thumb;
-    EXPECT_DOUBLE_EQ(core->m_originY, s.originY) << s.code << " " << s.thumb;
-    EXPECT_EQ(GetScrollPos(window, SB_HORZ), static_cast<int>(s.originX));
-    EXPECT_EQ(GetScrollPos(window, SB_VERT), static_cast<int>(s.originY));
-    EXPECT_EQ(core->m_pendingAction, s.refresh ? rRefresh : 0) << s.code << " " << s.thumb;
+    core_->m_pendingAction = 0;
+    SendMessageA(window_, s.message, MAKEWPARAM(static_cast<WORD>(s.code), static_cast<WORD>(s.thumb)), 0);
+    EXPECT_DOUBLE_EQ(core_->m_originX, s.originX) << s.code << " " << s.thumb;
+    EXPECT_DOUBLE_EQ(core_->m_originY, s.originY) << s.code << " " << s.thumb;
+    EXPECT_EQ(GetScrollPos(window_, SB_HORZ), static_cast<int>(s.originX));
+    EXPECT_EQ(GetScrollPos(window_, SB_VERT), static_cast<int>(s.originY));
+    EXPECT_EQ(core_->m_pendingAction, s.refresh ? rRefresh : 0) << s.code << " " << s.thumb;
   }
   paint();
-  EXPECT_EQ(engine->renders.back().sourceX, 30);
-  EXPECT_EQ(engine->renders.back().sourceY, 2600);
+  EXPECT_EQ(engine_->renders.back().sourceX, 30);
+  EXPECT_EQ(engine_->renders.back().sourceY, 2600);
 }
 
 TEST_F(ControlView, DragsZoomToTheirWindowOrPanTheView) {
@@ -384,31 +384,31 @@ TEST_F(ControlView, DragsZoomToTheirWindowOrPanTheView) {
   };
   for (const Case& c : cases) {
     create();
-    engine->pageCount = 1;
-    engine->pageWidth = engine->pageHeight = c.pageSide;
+    engine_->pageCount = 1;
+    engine_->pageWidth = engine_->pageHeight = c.pageSide;
     view(400, 400);
     if (c.zoomFirst != rNone) act(c.zoomFirst);
-    host->put("Action", Variant(c.mode));
+    host_->put("Action", Variant(c.mode));
     EXPECT_FALSE(paintPending()) << "arming a mode asks for no paint";
-    host->clearEvents();
+    host_->clearEvents();
     drag(c.from, c.to);
-    EXPECT_EQ(core->m_pendingAction, c.mode) << c.what;
+    EXPECT_EQ(core_->m_pendingAction, c.mode) << c.what;
     EXPECT_TRUE(paintPending()) << c.what;
-    const size_t renders = engine->renders.size();
+    const size_t renders = engine_->renders.size();
     paint();
-    EXPECT_DOUBLE_EQ(core->m_zoom, c.zoom) << c.what;
-    EXPECT_DOUBLE_EQ(core->m_originX, c.originX) << c.what;
-    EXPECT_DOUBLE_EQ(core->m_originY, c.originY) << c.what;
-    EXPECT_EQ(engine->renders.size(), renders + 1) << "the paint renders even when nothing changed";
+    EXPECT_DOUBLE_EQ(core_->m_zoom, c.zoom) << c.what;
+    EXPECT_DOUBLE_EQ(core_->m_originX, c.originX) << c.what;
+    EXPECT_DOUBLE_EQ(core_->m_originY, c.originY) << c.what;
+    EXPECT_EQ(engine_->renders.size(), renders + 1) << "the paint renders even when nothing changed";
     EXPECT_EQ(events().back(), (EventList::value_type{"ViewComplete", {0}})) << c.what;
-    EXPECT_EQ(host->get("Action").iVal, c.mode) << "the mode stays armed";
+    EXPECT_EQ(host_->get("Action").iVal, c.mode) << "the mode stays armed";
   }
 }
 
 TEST_F(ControlView, ButtonsFireClickEventsInOrderWithTheKeyState) {
   view(200, 200);
-  host->put("Action", Variant(rZoomWindow));
-  host->clearEvents();
+  host_->put("Action", Variant(rZoomWindow));
+  host_->clearEvents();
   mouse(WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT | 0x10000, 5, 6);  // cut to 16 bits
   mouse(WM_MOUSEMOVE, MK_LBUTTON, 40, 30);
   mouse(WM_LBUTTONUP, 0, 41, 31);
@@ -416,9 +416,9 @@ TEST_F(ControlView, ButtonsFireClickEventsInOrderWithTheKeyState) {
   mouse(WM_RBUTTONUP, 0, 7, 8);
   mouse(WM_MBUTTONDOWN, MK_MBUTTON, 9, -2);
   mouse(WM_MBUTTONUP, 0, 9, 10);
-  EXPECT_EQ(core->m_dragStart.x, 5);
-  EXPECT_EQ(core->m_dragEnd.x, 40) << "moves are tracked; releases are not";
-  EXPECT_EQ(core->m_pendingAction, rZoomWindow) << "only the left button starts a view action";
+  EXPECT_EQ(core_->m_dragStart.x, 5);
+  EXPECT_EQ(core_->m_dragEnd.x, 40) << "moves are tracked; releases are not";
+  EXPECT_EQ(core_->m_pendingAction, rZoomWindow) << "only the left button starts a view action";
   paint();
   EXPECT_EQ(events(), (EventList{{"ClickIn", {MK_LBUTTON | MK_SHIFT, 5, 6}},
                                  {"ClickOut", {0, 41, 31}},
@@ -427,14 +427,14 @@ TEST_F(ControlView, ButtonsFireClickEventsInOrderWithTheKeyState) {
                                  {"ClickIn", {MK_MBUTTON, 9, -2}},
                                  {"ClickOut", {0, 9, 10}},
                                  {"ViewComplete", {0}}}));
-  ASSERT_EQ(host->events()[0].arguments.size(), 3u);
-  EXPECT_EQ(host->events()[0].arguments[0].vt, VT_I2);
-  EXPECT_EQ(host->events()[0].arguments[1].vt, VT_I4);
+  ASSERT_EQ(host_->events()[0].arguments.size(), 3u);
+  EXPECT_EQ(host_->events()[0].arguments[0].vt, VT_I2);
+  EXPECT_EQ(host_->events()[0].arguments[1].vt, VT_I4);
 }
 
 TEST_F(ControlView, TheRubberBandDrawnTwiceLeavesTheSurfaceAsItWas) {
   // Band pixels are the inverse of the picture under them (not-XOR with black).
-  constexpr uint32_t kBandOnBack = ~kBackPixel & 0xFFFFFF;
+  constexpr uint32_t BAND_ON_BACK = ~BACK_PIXEL & 0xFFFFFF;
   struct Case {
     int16_t mode;
     PagePoint onBand;   // on the band from (10, 10) to (60, 40)
@@ -443,16 +443,16 @@ TEST_F(ControlView, TheRubberBandDrawnTwiceLeavesTheSurfaceAsItWas) {
   const Case cases[] = {{rZoomWindow, {60, 20}, {35, 25}}, {rPan, {35, 25}, {60, 20}}};
   for (const Case& c : cases) {
     view(100, 100);
-    host->put("ViewFlag", Variant(int16_t{0x20}));
-    host->put("Action", Variant(c.mode));
+    host_->put("ViewFlag", Variant(int16_t{0x20}));
+    host_->put("Action", Variant(c.mode));
     paint();
     const std::vector<uint32_t> before = pixels();
     mouse(WM_LBUTTONDOWN, MK_LBUTTON, 10, 10);
     mouse(WM_MOUSEMOVE, MK_LBUTTON, 30, 30);
     mouse(WM_MOUSEMOVE, MK_LBUTTON, 60, 40);
-    EXPECT_EQ(surface().pixel(10, 10), kBandOnBack) << c.mode;
-    EXPECT_EQ(surface().pixel(c.onBand.x, c.onBand.y), kBandOnBack) << c.mode;
-    EXPECT_EQ(surface().pixel(c.offBand.x, c.offBand.y), kBackPixel) << c.mode;
+    EXPECT_EQ(surface().pixel(10, 10), BAND_ON_BACK) << c.mode;
+    EXPECT_EQ(surface().pixel(c.onBand.x, c.onBand.y), BAND_ON_BACK) << c.mode;
+    EXPECT_EQ(surface().pixel(c.offBand.x, c.offBand.y), BACK_PIXEL) << c.mode;
     mouse(WM_LBUTTONUP, 0, 60, 40);  // ViewFlag 0x20 erases the band
     EXPECT_EQ(pixels(), before) << c.mode;
   }
@@ -462,19 +462,19 @@ TEST_F(ControlView, TheRubberBandDrawnTwiceLeavesTheSurfaceAsItWas) {
   mouse(WM_LBUTTONDOWN, MK_LBUTTON, 10, 10);
   mouse(WM_MOUSEMOVE, MK_LBUTTON, 60, 40);
   mouse(WM_MOUSEMOVE, MK_LBUTTON | MK_SHIFT, 90, 90);
-  EXPECT_EQ(surface().pixel(35, 25), kBandOnBack);
-  EXPECT_EQ(core->m_dragEnd.x, 90);
+  EXPECT_EQ(surface().pixel(35, 25), BAND_ON_BACK);
+  EXPECT_EQ(core_->m_dragEnd.x, 90);
 
   // Without ViewFlag 0x20 the band stays until the repaint.
   mouse(WM_LBUTTONUP, 0, 90, 90);
   paint();
-  host->put("ViewFlag", Variant(int16_t{0}));
+  host_->put("ViewFlag", Variant(int16_t{0}));
   mouse(WM_LBUTTONDOWN, MK_LBUTTON, 10, 10);
   mouse(WM_MOUSEMOVE, MK_LBUTTON, 60, 40);
   mouse(WM_LBUTTONUP, 0, 60, 40);
-  EXPECT_EQ(surface().pixel(35, 25), kBandOnBack);
+  EXPECT_EQ(surface().pixel(35, 25), BAND_ON_BACK);
   // Outside a mode nothing is drawn.
-  host->put("Action", Variant(rNone));
+  host_->put("Action", Variant(rNone));
   paint();
   const std::vector<uint32_t> idle = pixels();
   mouse(WM_LBUTTONDOWN, MK_LBUTTON, 10, 10);
@@ -486,7 +486,7 @@ TEST_F(ControlView, ReleasingTheControlLeavesNoPictureBehind) {
   const SIZE_T objectsBefore = QuorlinLiveGdiObjects();
   view(50, 50);
   EXPECT_GT(QuorlinLiveGdiObjects(), objectsBefore) << "the picture holds a bitmap";
-  host->release();
+  host_->release();
   EXPECT_EQ(QuorlinLiveGdiObjects(), objectsBefore);
 }
 

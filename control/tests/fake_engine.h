@@ -147,47 +147,47 @@ class FakeHook final : public HookApi {
 };
 
 // The ambient colours the fixture's host offers.
-constexpr OLE_COLOR kAmbientBack = 0x00F0E0D0;
-constexpr OLE_COLOR kAmbientFore = 0x80000000u | 8;
+constexpr OLE_COLOR AMBIENT_BACK = 0x00F0E0D0;
+constexpr OLE_COLOR AMBIENT_FORE = 0x80000000u | 8;
 
 // A control core over the fakes, hosted through its COM interfaces. The
 // module folder it finds is the runtime's (build/lib).
 class ControlFixture : public ::testing::Test {
  protected:
   void SetUp() override { create(); }
-  void TearDown() override { host.reset(); }
+  void TearDown() override { host_.reset(); }
 
   void create() {
-    host.reset();
-    log->clear();
+    host_.reset();
+    log_->clear();
     ControlBindings bindings;
-    auto fakeEngine = std::make_unique<FakeEngine>(log);
-    engine = fakeEngine.get();
+    auto fakeEngine = std::make_unique<FakeEngine>(log_);
+    engine_ = fakeEngine.get();
     bindings.engine = std::move(fakeEngine);
-    bindings.hook = std::make_unique<FakeHook>(log);
+    bindings.hook = std::make_unique<FakeHook>(log_);
     bindings.moduleAddress = reinterpret_cast<const void*>(&GlobalAlloc);
-    core = new CQuorlinCtrl(std::move(bindings));
+    core_ = new CQuorlinCtrl(std::move(bindings));
     HostOptions options;
-    options.ambientBackColor = kAmbientBack;
-    options.ambientForeColor = kAmbientFore;
+    options.ambientBackColor = AMBIENT_BACK;
+    options.ambientForeColor = AMBIENT_FORE;
     auto hosted = HostedControl::adopt(
-        com::ComPtr<IUnknown>::adopt(static_cast<IDispatch*>(core)), options);
+        com::ComPtr<IUnknown>::adopt(static_cast<IDispatch*>(core_)), options);
     ASSERT_TRUE(hosted) << hosted.error().message;
-    host = std::move(*hosted);
+    host_ = std::move(*hosted);
   }
 
   // Loads the fake engine's document through the control's open path.
   void loadDocument() {
-    ASSERT_EQ(host->put("FileName", com::Variant("/docs/page.tif")), S_OK);
-    ASSERT_EQ(core->StartEngineAndFilters(), 1);
-    ASSERT_EQ(core->OpenDocumentFile(), 1);
-    ASSERT_TRUE(core->IsDocumentLoaded());
+    ASSERT_EQ(host_->put("FileName", com::Variant("/docs/page.tif")), S_OK);
+    ASSERT_EQ(core_->StartEngineAndFilters(), 1);
+    ASSERT_EQ(core_->OpenDocumentFile(), 1);
+    ASSERT_TRUE(core_->IsDocumentLoaded());
   }
 
-  std::shared_ptr<CallLog> log = std::make_shared<CallLog>();
-  FakeEngine* engine = nullptr;  // owned by the control
-  CQuorlinCtrl* core = nullptr;  // owned by the host
-  std::unique_ptr<HostedControl> host;
+  std::shared_ptr<CallLog> log_ = std::make_shared<CallLog>();
+  FakeEngine* engine_ = nullptr;  // owned by the control
+  CQuorlinCtrl* core_ = nullptr;  // owned by the host
+  std::unique_ptr<HostedControl> host_;
 };
 
 }  // namespace quorlin::control::testing

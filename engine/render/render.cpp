@@ -5,7 +5,7 @@
 namespace quorlin::engine::render {
 namespace {
 
-constexpr int64_t kLargePagePixels = 4'000'000;  // pages this big report progress while drawn
+constexpr int64_t LARGE_PAGE_PIXELS = 4'000'000;  // pages this big report progress while drawn
 
 RasterMode modeOf(uint32_t flags) {
   if (flags & RENDER_SCALE_TO_GRAY) return RasterMode::ScaleToGray;
@@ -38,7 +38,7 @@ std::optional<PageView> viewFor(Engine& engine, const RenderParams& params, Docu
 
 Status renderWithProgress(const DocumentRecord& record, const PageView& view, Canvas& canvas) {
   const int64_t pagePixels = int64_t{view.page.width} * view.page.height;
-  if (pagePixels < kLargePagePixels) return renderView(view, canvas);
+  if (pagePixels < LARGE_PAGE_PIXELS) return renderView(view, canvas);
   ProgressRoute progress(record);
   return renderView(view, canvas, [&](int32_t percent) { return progress.forward(percent); });
 }

@@ -226,10 +226,10 @@ Status drawRunImage(HGLOBAL image, int32_t pageWidth, int32_t pageHeight, const 
   auto lines = LineIndex::build(image, pageHeight);
   if (!lines) return lines.error();
   RunImageRenderer renderer(*lines, pageWidth, pageHeight, at, style, canvas);
-  constexpr int32_t kRowsPerProgress = 64;
+  constexpr int32_t ROWS_PER_PROGRESS = 64;
   for (int32_t oy = 0; oy < canvas.height; ++oy) {
     renderer.drawRow(oy);
-    if (progress && oy % kRowsPerProgress == kRowsPerProgress - 1 &&
+    if (progress && oy % ROWS_PER_PROGRESS == ROWS_PER_PROGRESS - 1 &&
         !progress(static_cast<int32_t>(100LL * (oy + 1) / canvas.height)))
       return fail("stopped");
   }

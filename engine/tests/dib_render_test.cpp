@@ -13,7 +13,7 @@ using namespace quorlin;
 using namespace quorlin::engine::render;
 
 // The 2 × 2 picture every case codes: red, green / blue, white (top row first).
-const uint32_t kExpected[2][2] = {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}};
+const uint32_t EXPECTED[2][2] = {{0xFF0000, 0x00FF00}, {0x0000FF, 0xFFFFFF}};
 
 struct DibCase {
   const char* name;
@@ -72,7 +72,7 @@ TEST(DibRender, EveryDepthAndLayoutDrawsTheSamePicture) {
     EXPECT_TRUE(drawDib(block, {0, 0, 2, 2}, out.canvas()).ok()) << c.name;
     for (int y = 0; y < 4; ++y)
       for (int x = 0; x < 4; ++x)
-        EXPECT_EQ(out.canvas().row(y)[x], kExpected[y / 2][x / 2]) << c.name << " " << x << "," << y;
+        EXPECT_EQ(out.canvas().row(y)[x], EXPECTED[y / 2][x / 2]) << c.name << " " << x << "," << y;
     GlobalFree(block);
   }
 }

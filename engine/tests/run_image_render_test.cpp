@@ -12,8 +12,8 @@ namespace {
 using namespace quorlin;
 using namespace quorlin::engine::render;
 
-constexpr uint32_t kBlack = 0x000000;
-constexpr uint32_t kWhite = 0xFFFFFF;
+constexpr uint32_t BLACK = 0x000000;
+constexpr uint32_t WHITE = 0xFFFFFF;
 
 // A run image from rows of '#' (black) and '.' (white).
 HGLOBAL runImageOf(const std::vector<std::string>& rows) {
@@ -41,7 +41,7 @@ std::vector<std::string> picture(const Canvas& canvas) {
     std::string row;
     for (int32_t x = 0; x < canvas.width; ++x) {
       const uint32_t p = canvas.row(y)[x];
-      row += p == kBlack ? '#' : p == kWhite ? '.' : '+';
+      row += p == BLACK ? '#' : p == WHITE ? '.' : '+';
     }
     rows.push_back(row);
   }
@@ -55,8 +55,8 @@ PageView viewOf(HGLOBAL image, int32_t w, int32_t h, double scale, RasterMode mo
   view.page.width = w;
   view.page.height = h;
   view.scaleX = view.scaleY = scale;
-  view.foreground = kBlack;
-  view.background = kWhite;
+  view.foreground = BLACK;
+  view.background = WHITE;
   view.mode = mode;
   return view;
 }
@@ -119,8 +119,8 @@ TEST(RunImageRender, ReducedViewsShadeByTheShareOfBlackUnderEachPixel) {
   for (int y = 0; y < 2; ++y) {
     EXPECT_EQ(out.canvas().row(y)[0], 0x808080u);
     EXPECT_EQ(out.canvas().row(y)[1], 0x808080u);
-    EXPECT_EQ(out.canvas().row(y)[2], kWhite);
-    EXPECT_EQ(out.canvas().row(y)[3], kWhite);
+    EXPECT_EQ(out.canvas().row(y)[2], WHITE);
+    EXPECT_EQ(out.canvas().row(y)[3], WHITE);
   }
   freeRunImage(image);
 }

@@ -11,10 +11,10 @@ namespace quorlin::com {
 namespace {
 
 // Private: lets GetHGlobalFromStream recognise the streams made here.
-constexpr IID kIidHGlobalStream{0x4fdc1840, 0x0a55, 0x4557, {0x94, 0x9d, 0x6d, 0x5e, 0x9d, 0xff, 0xb0, 0x07}};
+constexpr IID IID_HGLOBAL_STREAM{0x4fdc1840, 0x0a55, 0x4557, {0x94, 0x9d, 0x6d, 0x5e, 0x9d, 0xff, 0xb0, 0x07}};
 
 // The largest stream: sizes and positions travel as 32-bit counts here.
-constexpr ULONGLONG kMaxStreamBytes = 0x7FFFFFFFu;
+constexpr ULONGLONG MAX_STREAM_BYTES = 0x7FFFFFFFu;
 
 class HGlobalStream final : public IStream {
  public:
@@ -23,7 +23,7 @@ class HGlobalStream final : public IStream {
 
   HRESULT QueryInterface(REFIID iid, void** object) override {
     if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IStream || iid == kIidHGlobalStream) {
+    if (iid == IID_IUnknown || iid == IID_IStream || iid == IID_HGLOBAL_STREAM) {
       *object = this;
       AddRef();
       return S_OK;
@@ -57,7 +57,7 @@ class HGlobalStream final : public IStream {
     if (!buffer && count) return STG_E_INVALIDPOINTER;
     if (count == 0) return S_OK;
     const ULONGLONG end = position_ + count;
-    if (end > kMaxStreamBytes) return STG_E_MEDIUMFULL;
+    if (end > MAX_STREAM_BYTES) return STG_E_MEDIUMFULL;
     if (end > size_) {
       const HRESULT grown = resize(end);
       if (FAILED(grown)) return grown;
@@ -78,7 +78,7 @@ class HGlobalStream final : public IStream {
       case STREAM_SEEK_END: base = static_cast<LONGLONG>(size_); break;
       default: return STG_E_INVALIDFUNCTION;
     }
-    if (move < -base || move > static_cast<LONGLONG>(kMaxStreamBytes) - base)
+    if (move < -base || move > static_cast<LONGLONG>(MAX_STREAM_BYTES) - base)
       return STG_E_INVALIDFUNCTION;
     position_ = static_cast<ULONGLONG>(base + move);
     if (newPosition) *newPosition = position_;
@@ -86,7 +86,7 @@ class HGlobalStream final : public IStream {
   }
 
   HRESULT SetSize(ULONGLONG size) override {
-    if (size > kMaxStreamBytes) return STG_E_MEDIUMFULL;
+    if (size > MAX_STREAM_BYTES) return STG_E_MEDIUMFULL;
     return resize(size);
   }
 
@@ -106,7 +106,7 @@ class HGlobalStream final : public IStream {
   HRESULT resize(ULONGLONG size) {
     if (size > GlobalSize(block_)) {
       // Grow by half again, so that a stream written a little at a time stays linear.
-      const ULONGLONG capacity = std::min(kMaxStreamBytes, std::max(size, size + size / 2));
+      const ULONGLONG capacity = std::min(MAX_STREAM_BYTES, std::max(size, size + size / 2));
       if (!GlobalReAlloc(block_, static_cast<SIZE_T>(capacity), GMEM_MOVEABLE))
         return STG_E_MEDIUMFULL;
     }
@@ -138,8 +138,8 @@ HRESULT WINAPI CreateStreamOnHGlobal(HGLOBAL block, BOOL deleteOnRelease, IStrea
     if (!created) return E_OUTOFMEMORY;
     block = created.get();
   } else {
-    constexpr UINT kInvalidBlock = 0x8000;
-    if (GlobalFlags(block) == kInvalidBlock) return E_INVALIDARG;
+    constexpr UINT INVALID_BLOCK = 0x8000;
+    if (GlobalFlags(block) == INVALID_BLOCK) return E_INVALIDARG;
     size = GlobalSize(block);
   }
   auto* made = new (std::nothrow) HGlobalStream(block, deleteOnRelease != FALSE, size);
@@ -154,7 +154,7 @@ HRESULT WINAPI GetHGlobalFromStream(IStream* stream, HGLOBAL* block) {
   if (!stream || !block) return E_INVALIDARG;
   *block = 0;
   HGlobalStream* ours = nullptr;
-  if (FAILED(stream->QueryInterface(quorlin::com::kIidHGlobalStream, reinterpret_cast<void**>(&ours))))
+  if (FAILED(stream->QueryInterface(quorlin::com::IID_HGLOBAL_STREAM, reinterpret_cast<void**>(&ours))))
     return E_INVALIDARG;
   *block = ours->block();
   ours->Release();

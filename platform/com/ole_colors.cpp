@@ -3,7 +3,7 @@
 #include "quorlin/platform/user.h"
 
 extern "C" HRESULT WINAPI OleTranslateColor(OLE_COLOR colour, HPALETTE, COLORREF* result) {
-  constexpr OLE_COLOR kSystemColorFlag = 0x80000000u;
+  constexpr OLE_COLOR SYSTEM_COLOR_FLAG = 0x80000000u;
   COLORREF translated = 0;
   switch (colour >> 24) {
     case 0x00:  // an RGB value
@@ -11,7 +11,7 @@ extern "C" HRESULT WINAPI OleTranslateColor(OLE_COLOR colour, HPALETTE, COLORREF
     case 0x02:  // a palette-relative RGB value
       translated = colour;
       break;
-    case kSystemColorFlag >> 24: {
+    case SYSTEM_COLOR_FLAG >> 24: {
       const OLE_COLOR index = colour & 0xFFFFFFu;
       if (index >= static_cast<OLE_COLOR>(QUORLIN_SYSTEM_COLOR_COUNT)) return E_INVALIDARG;
       translated = GetSysColor(static_cast<int>(index));

@@ -8,21 +8,21 @@
 namespace quorlin::com {
 namespace {
 
-constexpr TypeLibMember kPictureMembers[] = {
+constexpr TypeLibMember PICTURE_MEMBERS[] = {
     {DISPID_PICT_HANDLE, "Handle", MemberKind::Property, VT_I4, "OLE_HANDLE", "The bitmap handle"},
     {DISPID_PICT_HPAL, "hPal", MemberKind::Property, VT_I4, "OLE_HANDLE", "The palette handle"},
     {DISPID_PICT_TYPE, "Type", MemberKind::Property, VT_I2, "short", "The picture type"},
     {DISPID_PICT_WIDTH, "Width", MemberKind::Property, VT_I4, "OLE_XSIZE_HIMETRIC", "Width in HIMETRIC"},
     {DISPID_PICT_HEIGHT, "Height", MemberKind::Property, VT_I4, "OLE_YSIZE_HIMETRIC", "Height in HIMETRIC"},
 };
-constexpr TypeLibInterface kPictureDisp{"Picture", IID_IPictureDisp, "Picture object", kPictureMembers};
+constexpr TypeLibInterface PICTURE_DISP{"Picture", IID_IPictureDisp, "Picture object", PICTURE_MEMBERS};
 
-constexpr LONG kHimetricPerInch = 2540;
-constexpr LONG kPixelsPerInch = 96;
+constexpr LONG HIMETRIC_PER_INCH = 2540;
+constexpr LONG PIXELS_PER_INCH = 96;
 
 LONG himetricFromPixels(LONG pixels) {
-  return static_cast<LONG>((static_cast<int64_t>(pixels) * kHimetricPerInch + kPixelsPerInch / 2) /
-                           kPixelsPerInch);
+  return static_cast<LONG>((static_cast<int64_t>(pixels) * HIMETRIC_PER_INCH + PIXELS_PER_INCH / 2) /
+                           PIXELS_PER_INCH);
 }
 
 class Picture final : public IPicture, public IDispatch {
@@ -75,13 +75,13 @@ class Picture final : public IPicture, public IDispatch {
   }
   HRESULT GetTypeInfo(UINT index, LCID, const TypeLibInterface** info) override {
     if (!info) return E_POINTER;
-    *info = index == 0 ? &kPictureDisp : nullptr;
+    *info = index == 0 ? &PICTURE_DISP : nullptr;
     return index == 0 ? S_OK : E_INVALIDARG;
   }
   HRESULT GetIDsOfNames(REFIID, const char* const* names, UINT count, LCID,
                         DISPID* ids) override {
     if (!names || !ids || count == 0) return E_POINTER;
-    const TypeLibMember* member = kPictureDisp.find(names[0]);
+    const TypeLibMember* member = PICTURE_DISP.find(names[0]);
     ids[0] = member ? member->id : DISPID_UNKNOWN;
     for (UINT i = 1; i < count; ++i) ids[i] = DISPID_UNKNOWN;
     return member && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;

@@ -6,20 +6,20 @@
 
 namespace {
 
-constexpr UINT kMaxStringLength = 0x7FFFFFF0u;
-constexpr size_t kPrefixBytes = sizeof(uint32_t);
+constexpr UINT MAX_STRING_LENGTH = 0x7FFFFFF0u;
+constexpr size_t PREFIX_BYTES = sizeof(uint32_t);
 
 }  // namespace
 
 extern "C" {
 
 BSTR WINAPI SysAllocStringLen(const char* text, UINT length) {
-  if (length > kMaxStringLength) return nullptr;
-  auto* block = static_cast<char*>(std::malloc(kPrefixBytes + length + 1));
+  if (length > MAX_STRING_LENGTH) return nullptr;
+  auto* block = static_cast<char*>(std::malloc(PREFIX_BYTES + length + 1));
   if (!block) return nullptr;
   const uint32_t prefix = length;
-  std::memcpy(block, &prefix, kPrefixBytes);
-  char* characters = block + kPrefixBytes;
+  std::memcpy(block, &prefix, PREFIX_BYTES);
+  char* characters = block + PREFIX_BYTES;
   if (text) std::memcpy(characters, text, length);
   else std::memset(characters, 0, length);
   characters[length] = '\0';
@@ -29,17 +29,17 @@ BSTR WINAPI SysAllocStringLen(const char* text, UINT length) {
 BSTR WINAPI SysAllocString(const char* text) {
   if (!text) return nullptr;
   const size_t length = std::strlen(text);
-  return length > kMaxStringLength ? nullptr : SysAllocStringLen(text, static_cast<UINT>(length));
+  return length > MAX_STRING_LENGTH ? nullptr : SysAllocStringLen(text, static_cast<UINT>(length));
 }
 
 void WINAPI SysFreeString(BSTR text) {
-  if (text) std::free(text - kPrefixBytes);
+  if (text) std::free(text - PREFIX_BYTES);
 }
 
 UINT WINAPI SysStringLen(BSTR text) {
   if (!text) return 0;
   uint32_t length = 0;
-  std::memcpy(&length, text - kPrefixBytes, kPrefixBytes);
+  std::memcpy(&length, text - PREFIX_BYTES, PREFIX_BYTES);
   return length;
 }
 

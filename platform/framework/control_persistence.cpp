@@ -98,11 +98,11 @@ void COleControl::ExchangeExtent(CPropExchange& px) {
 // The mask tells which stock properties follow; a loaded mask may name fewer
 // (the others take their defaults) but none this framework does not know.
 void COleControl::ExchangeStockProps(CPropExchange& px) {
-  constexpr int32_t kKnown = STOCKPROP_BACKCOLOR | STOCKPROP_BORDERSTYLE | STOCKPROP_FORECOLOR;
+  constexpr int32_t KNOWN_STOCK_PROPS = STOCKPROP_BACKCOLOR | STOCKPROP_BORDERSTYLE | STOCKPROP_FORECOLOR;
   const int32_t ours = stockPropertyMask();
   int32_t mask = ours;
   PX_Long(px, "_StockProps", mask, ours);
-  if (px.IsLoading() && (mask & ~kKnown))
+  if (px.IsLoading() && (mask & ~KNOWN_STOCK_PROPS))
     throw PropExchangeError("_StockProps: unknown stock properties " + std::to_string(mask));
   const OLE_COLOR ambientFore = AmbientForeColor();
   const OLE_COLOR ambientBack = AmbientBackColor();

@@ -10,8 +10,8 @@ namespace {
 using com::Variant;
 
 // 100 by 50 pixels in HIMETRIC units at 96 pixels per inch.
-constexpr SIZE kDefaultExtent{2646, 1323};
-constexpr OLE_COLOR kSystemColorFlag = 0x80000000u;
+constexpr SIZE DEFAULT_EXTENT{2646, 1323};
+constexpr OLE_COLOR SYSTEM_COLOR_FLAG = 0x80000000u;
 
 void fillException(EXCEPINFO* exception, SCODE code, const char* source, const std::string& text) {
   if (!exception) return;
@@ -35,9 +35,9 @@ HRESULT storeResult(const Variant& value, VARTYPE type, VARIANT* result) {
 
 COleControl::COleControl(const com::TypeLibCoClass& coclass)
     : coclass_(coclass),
-      extent_(kDefaultExtent),
-      backColor_(kSystemColorFlag | COLOR_WINDOW),
-      foreColor_(kSystemColorFlag | COLOR_WINDOWTEXT) {
+      extent_(DEFAULT_EXTENT),
+      backColor_(SYSTEM_COLOR_FLAG | COLOR_WINDOW),
+      foreColor_(SYSTEM_COLOR_FLAG | COLOR_WINDOWTEXT) {
   eventPoint_ = com::ConnectionPoint::create(this, coclass.defaultSource->iid);
   AddDispatchEntry({DISPID_BACKCOLOR, [this] { return variantOf(backColor_); },
                     [this](const VARIANT& value) {
@@ -344,13 +344,13 @@ bool COleControl::ambientColor(DISPID id, OLE_COLOR& colour) const {
 }
 
 OLE_COLOR COleControl::AmbientBackColor() const {
-  OLE_COLOR colour = kSystemColorFlag | COLOR_WINDOW;
+  OLE_COLOR colour = SYSTEM_COLOR_FLAG | COLOR_WINDOW;
   ambientColor(DISPID_AMBIENT_BACKCOLOR, colour);
   return colour;
 }
 
 OLE_COLOR COleControl::AmbientForeColor() const {
-  OLE_COLOR colour = kSystemColorFlag | COLOR_WINDOWTEXT;
+  OLE_COLOR colour = SYSTEM_COLOR_FLAG | COLOR_WINDOWTEXT;
   ambientColor(DISPID_AMBIENT_FORECOLOR, colour);
   return colour;
 }

@@ -13,10 +13,10 @@ namespace quorlin::platform {
 
 class BitmapObject final : public GdiObject {
  public:
-  static constexpr HandleKind kKind = HandleKind::Bitmap;
+  static constexpr HandleKind HANDLE_KIND = HandleKind::Bitmap;
   enum class Origin { DeviceDependent, DibSection, External };
 
-  HandleKind kind() const noexcept override { return kKind; }
+  HandleKind kind() const noexcept override { return HANDLE_KIND; }
 
   // Null (last error set) for sizes out of the limits or when memory runs out.
   static std::shared_ptr<BitmapObject> makeDeviceDependent(int width, int height, int bitsPerPixel);

@@ -124,7 +124,7 @@ HBITMAP WINAPI CreateDIBSection(HDC dc, const BITMAPINFO* info, UINT usage, void
     if (dc != 0 && !findDeviceContext(dc)) return failWith<HBITMAP>(ERROR_INVALID_HANDLE, 0);
     if (usage != DIB_RGB_COLORS || section != 0 || offset != 0)
       return failWith<HBITMAP>(ERROR_INVALID_PARAMETER, 0);
-    const auto layout = readDibLayout(info, kLengthFromHeader);
+    const auto layout = readDibLayout(info, LENGTH_FROM_HEADER);
     if (!layout) return failWith<HBITMAP>(ERROR_INVALID_PARAMETER, 0);
     auto bitmap = BitmapObject::makeDibSection(*layout);
     if (!bitmap) return 0;

@@ -134,7 +134,7 @@ int WINAPI StretchDIBits(HDC dc, int x, int y, int width, int height, int source
                          int sourceWidth, int sourceHeight, const void* bits,
                          const BITMAPINFO* info, UINT usage, DWORD rop) {
   return stretchDib(dc, {x, y, width, height}, {sourceX, sourceY, sourceWidth, sourceHeight},
-                    bits, kLengthFromHeader, info, kLengthFromHeader, usage, rop);
+                    bits, LENGTH_FROM_HEADER, info, LENGTH_FROM_HEADER, usage, rop);
 }
 
 int WINAPI QuorlinStretchDIBits(HDC dc, int x, int y, int width, int height, int sourceX,

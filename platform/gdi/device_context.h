@@ -29,8 +29,8 @@ struct DeviceContextState {
 
 class DeviceContext final : public HandleObject {
  public:
-  static constexpr HandleKind kKind = HandleKind::DeviceContext;
-  HandleKind kind() const noexcept override { return kKind; }
+  static constexpr HandleKind HANDLE_KIND = HandleKind::DeviceContext;
+  HandleKind kind() const noexcept override { return HANDLE_KIND; }
 
   // A memory DC with its default bitmap, pen, brush, font and palette.
   static std::shared_ptr<DeviceContext> makeMemory();

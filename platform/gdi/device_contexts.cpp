@@ -6,7 +6,7 @@ namespace quorlin::platform {
 
 namespace {
 
-constexpr int kPixelsPerInch = 96;
+constexpr int PIXELS_PER_INCH = 96;
 
 template <class T>
 Selected<T> selectStock(int index) {
@@ -92,8 +92,8 @@ int savedReferences(const DeviceContext& dc, HGDIOBJ bitmap) {
 HGDIOBJ selectBitmap(DeviceContext& dc, HGDIOBJ handle) {
   if (dc.hasFixedSurface()) return failWith<HGDIOBJ>(ERROR_INVALID_PARAMETER, 0);
   const HGDIOBJ previous =
-      dc.state.bitmap ? dc.state.bitmap.handle() : stockHandle(kDefaultBitmapStockIndex);
-  if (handle == stockHandle(kDefaultBitmapStockIndex)) {
+      dc.state.bitmap ? dc.state.bitmap.handle() : stockHandle(DEFAULT_BITMAP_STOCK_INDEX);
+  if (handle == stockHandle(DEFAULT_BITMAP_STOCK_INDEX)) {
     dc.state.bitmap = {};
     return previous;
   }
@@ -110,8 +110,8 @@ int deviceCaps(const DeviceContext& dc, int index) {
   const int height = dc.surface().height();
   switch (index) {
     case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZSIZE: return width * 254 / (kPixelsPerInch * 10);
-    case VERTSIZE: return height * 254 / (kPixelsPerInch * 10);
+    case HORZSIZE: return width * 254 / (PIXELS_PER_INCH * 10);
+    case VERTSIZE: return height * 254 / (PIXELS_PER_INCH * 10);
     case HORZRES: return width;
     case VERTRES: return height;
     case BITSPIXEL: return 32;
@@ -120,7 +120,7 @@ int deviceCaps(const DeviceContext& dc, int index) {
     case RASTERCAPS:
       return RC_BITBLT | RC_DI_BITMAP | RC_DIBTODEV | RC_STRETCHBLT | RC_STRETCHDIB;
     case LOGPIXELSX:
-    case LOGPIXELSY: return kPixelsPerInch;
+    case LOGPIXELSY: return PIXELS_PER_INCH;
     case SIZEPALETTE: return 0;
     default: return 0;
   }
@@ -156,7 +156,7 @@ BOOL WINAPI DeleteDC(HDC dc) {
 
 HGDIOBJ WINAPI SelectObject(HDC dc, HGDIOBJ object) {
   return withDC<HGDIOBJ>(dc, 0, [&](DeviceContext& context) -> HGDIOBJ {
-    if (object == stockHandle(kDefaultBitmapStockIndex)) return selectBitmap(context, object);
+    if (object == stockHandle(DEFAULT_BITMAP_STOCK_INDEX)) return selectBitmap(context, object);
     if (auto pen = findGdiObject<PenObject>(object))
       return swapSelection(context.state.pen, object, std::move(pen));
     if (auto brush = findGdiObject<BrushObject>(object))
@@ -178,7 +178,7 @@ HGDIOBJ WINAPI GetCurrentObject(HDC dc, UINT type) {
       case OBJ_BITMAP:
         if (context.hasFixedSurface()) return 0;
         return context.state.bitmap ? context.state.bitmap.handle()
-                                    : stockHandle(kDefaultBitmapStockIndex);
+                                    : stockHandle(DEFAULT_BITMAP_STOCK_INDEX);
       default: return failWith<HGDIOBJ>(ERROR_INVALID_PARAMETER, 0);
     }
   });

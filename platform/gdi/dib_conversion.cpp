@@ -149,7 +149,7 @@ HBITMAP WINAPI CreateDIBitmap(HDC dc, const BITMAPINFOHEADER* header, DWORD init
     auto bitmap = BitmapObject::makeDeviceDependent(header->biWidth, static_cast<int>(height), 32);
     if (!bitmap) return 0;
     if (init & CBM_INIT) {
-      const auto layout = readDibLayout(info, kLengthFromHeader);
+      const auto layout = readDibLayout(info, LENGTH_FROM_HEADER);
       if (!layout || !bits || usage != DIB_RGB_COLORS)
         return failWith<HBITMAP>(ERROR_INVALID_PARAMETER, 0);
       const BlitRect whole{0, 0, layout->width, layout->height};
@@ -177,7 +177,7 @@ int WINAPI QuorlinGetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void
 
 int WINAPI GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, void* bits, BITMAPINFO* info,
                      UINT usage) {
-  return QuorlinGetDIBits(dc, bitmap, start, lines, bits, kLengthFromHeader, info, usage);
+  return QuorlinGetDIBits(dc, bitmap, start, lines, bits, LENGTH_FROM_HEADER, info, usage);
 }
 
 }  // extern "C"

@@ -6,8 +6,8 @@ namespace quorlin::platform {
 
 namespace {
 
-constexpr size_t kInfoHeaderBytes = 40;
-constexpr size_t kMaskBytes = 12;
+constexpr size_t INFO_HEADER_BYTES = 40;
+constexpr size_t MASK_BYTES = 12;
 
 class HeaderReader {
  public:
@@ -39,13 +39,13 @@ bool isKnownBitCount(int bits) {
 // nullopt when they are missing or all zero.
 std::optional<size_t> readMasks(const HeaderReader& reader, uint32_t headerSize,
                                 PixelFormat& format) {
-  const bool afterHeader = headerSize == kInfoHeaderBytes;
-  if (!reader.has(kInfoHeaderBytes, kMaskBytes)) return std::nullopt;
+  const bool afterHeader = headerSize == INFO_HEADER_BYTES;
+  if (!reader.has(INFO_HEADER_BYTES, MASK_BYTES)) return std::nullopt;
   const uint32_t red = reader.u32(40), green = reader.u32(44), blue = reader.u32(48);
   if ((red | green | blue) == 0) return std::nullopt;
   if (format.bitsPerPixel == 16 && ((red | green | blue) >> 16) != 0) return std::nullopt;
   format.setMasks(red, green, blue);
-  return afterHeader ? kMaskBytes : 0;
+  return afterHeader ? MASK_BYTES : 0;
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 namespace quorlin::platform {
 
 // The caller gives no length: trust the header's own sizes (Win32 signatures).
-constexpr size_t kLengthFromHeader = std::numeric_limits<size_t>::max();
+constexpr size_t LENGTH_FROM_HEADER = std::numeric_limits<size_t>::max();
 
 struct DibLayout {
   int width = 0;

@@ -14,17 +14,17 @@ using namespace quorlin::platform;
 namespace {
 
 // Cosmetic pen patterns: alternating on and off lengths in pixels.
-constexpr std::array<uint8_t, 2> kDash = {18, 6};
-constexpr std::array<uint8_t, 2> kDot = {3, 3};
-constexpr std::array<uint8_t, 4> kDashDot = {9, 6, 3, 6};
-constexpr std::array<uint8_t, 6> kDashDotDot = {9, 3, 3, 3, 3, 3};
+constexpr std::array<uint8_t, 2> DASH = {18, 6};
+constexpr std::array<uint8_t, 2> DOT = {3, 3};
+constexpr std::array<uint8_t, 4> DASH_DOT = {9, 6, 3, 6};
+constexpr std::array<uint8_t, 6> DASH_DOT_DOT = {9, 3, 3, 3, 3, 3};
 
 std::span<const uint8_t> patternOf(int style) {
   switch (style) {
-    case PS_DASH: return kDash;
-    case PS_DOT: return kDot;
-    case PS_DASHDOT: return kDashDot;
-    case PS_DASHDOTDOT: return kDashDotDot;
+    case PS_DASH: return DASH;
+    case PS_DOT: return DOT;
+    case PS_DASHDOT: return DASH_DOT;
+    case PS_DASHDOTDOT: return DASH_DOT_DOT;
     default: return {};
   }
 }

@@ -15,15 +15,15 @@ namespace quorlin::platform {
 namespace {
 
 // The cell height of a font whose LOGFONTA gives no height.
-constexpr double kDefaultCellHeight = 16;
-constexpr FT_Int32 kLoadFlags = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
+constexpr double DEFAULT_CELL_HEIGHT = 16;
+constexpr FT_Int32 LOAD_FLAGS = FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL;
 
 // Windows faces and the metric-compatible faces that stand in for them.
 struct FamilyAlias {
   const char* windowsName;
   const char* family;
 };
-constexpr FamilyAlias kFamilyAliases[] = {
+constexpr FamilyAlias FAMILY_ALIASES[] = {
     {"Courier New", "Liberation Mono"},
     {"Courier", "Liberation Mono"},
     {"Arial", "Liberation Sans"},
@@ -34,7 +34,7 @@ constexpr FamilyAlias kFamilyAliases[] = {
 
 std::string familyFor(const LOGFONTA& font) {
   const std::string face(font.lfFaceName, strnlen(font.lfFaceName, LF_FACESIZE));
-  for (const FamilyAlias& alias : kFamilyAliases)
+  for (const FamilyAlias& alias : FAMILY_ALIASES)
     if (strcasecmp(face.c_str(), alias.windowsName) == 0) return alias.family;
   if (!face.empty()) return face;
   return (font.lfPitchAndFamily & 3) == FIXED_PITCH ? "Liberation Mono" : "Liberation Sans";
@@ -50,14 +50,14 @@ std::string requestKey(const LOGFONTA& font) {
 }
 
 // Windows-1252 bytes 0x80 to 0x9F; 0 where the code page leaves a hole.
-constexpr char32_t kWindows1252High[32] = {
+constexpr char32_t WINDOWS1252_HIGH[32] = {
     0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 char32_t unicodeOf(unsigned char character) {
-  if (character >= 0x80 && character < 0xA0 && kWindows1252High[character - 0x80] != 0)
-    return kWindows1252High[character - 0x80];
+  if (character >= 0x80 && character < 0xA0 && WINDOWS1252_HIGH[character - 0x80] != 0)
+    return WINDOWS1252_HIGH[character - 0x80];
   return character;
 }
 
@@ -91,13 +91,13 @@ class FreeTypeSizedFont final : public SizedFont {
   const FontMetrics& metrics() const override { return metrics_; }
 
   int advance(unsigned char character) override {
-    if (FT_Load_Char(face_, unicodeOf(character), kLoadFlags) != 0) return 0;
+    if (FT_Load_Char(face_, unicodeOf(character), LOAD_FLAGS) != 0) return 0;
     return static_cast<int>((face_->glyph->advance.x + 32) >> 6);
   }
 
   GlyphCoverage render(unsigned char character) override {
     GlyphCoverage glyph;
-    if (FT_Load_Char(face_, unicodeOf(character), kLoadFlags | FT_LOAD_RENDER) != 0) return glyph;
+    if (FT_Load_Char(face_, unicodeOf(character), LOAD_FLAGS | FT_LOAD_RENDER) != 0) return glyph;
     const FT_GlyphSlot slot = face_->glyph;
     glyph.advance = static_cast<int>((slot->advance.x + 32) >> 6);
     if (slot->bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || slot->bitmap.num_grays != 256) return glyph;
@@ -122,7 +122,7 @@ class FreeTypeSizedFont final : public SizedFont {
     const double cellToEm = unitsPerEm / (ascender + descender);
     const double em = font.lfHeight < 0   ? -static_cast<double>(font.lfHeight)
                       : font.lfHeight > 0 ? font.lfHeight * cellToEm
-                                          : kDefaultCellHeight * cellToEm;
+                                          : DEFAULT_CELL_HEIGHT * cellToEm;
     const double emWidth = font.lfWidth > 0 ? font.lfWidth * unitsPerEm / averageUnits : em;
     if (FT_Set_Char_Size(face_, static_cast<FT_F26Dot6>(std::lround(emWidth * 64)),
                          static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72) != 0)

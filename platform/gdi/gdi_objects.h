@@ -26,18 +26,18 @@ class GdiObject : public HandleObject {
 
 class PaletteObject final : public GdiObject {
  public:
-  static constexpr HandleKind kKind = HandleKind::Palette;
+  static constexpr HandleKind HANDLE_KIND = HandleKind::Palette;
   explicit PaletteObject(std::vector<PALETTEENTRY> colours) : entries(std::move(colours)) {}
-  HandleKind kind() const noexcept override { return kKind; }
+  HandleKind kind() const noexcept override { return HANDLE_KIND; }
   std::vector<PALETTEENTRY> entries;
 };
 
 class PenObject final : public GdiObject {
  public:
-  static constexpr HandleKind kKind = HandleKind::Pen;
+  static constexpr HandleKind HANDLE_KIND = HandleKind::Pen;
   PenObject(int penStyle, int penWidth, COLORREF penColour)
       : style(penStyle), width(penWidth), colour(penColour) {}
-  HandleKind kind() const noexcept override { return kKind; }
+  HandleKind kind() const noexcept override { return HANDLE_KIND; }
   int style;
   int width;  // at least 1
   COLORREF colour;
@@ -45,9 +45,9 @@ class PenObject final : public GdiObject {
 
 class BrushObject final : public GdiObject {
  public:
-  static constexpr HandleKind kKind = HandleKind::Brush;
+  static constexpr HandleKind HANDLE_KIND = HandleKind::Brush;
   BrushObject(UINT brushStyle, COLORREF brushColour) : style(brushStyle), colour(brushColour) {}
-  HandleKind kind() const noexcept override { return kKind; }
+  HandleKind kind() const noexcept override { return HANDLE_KIND; }
   bool isNull() const { return style == BS_NULL; }
   UINT style;
   COLORREF colour;
@@ -55,21 +55,21 @@ class BrushObject final : public GdiObject {
 
 class FontObject final : public GdiObject {
  public:
-  static constexpr HandleKind kKind = HandleKind::Font;
+  static constexpr HandleKind HANDLE_KIND = HandleKind::Font;
   explicit FontObject(const LOGFONTA& font) : logFont(font) {}
-  HandleKind kind() const noexcept override { return kKind; }
+  HandleKind kind() const noexcept override { return HANDLE_KIND; }
   LOGFONTA logFont;
 };
 
 // The handle kinds that DeleteObject accepts.
-constexpr HandleKind kGdiObjectKinds[] = {HandleKind::Palette, HandleKind::Bitmap,
+constexpr HandleKind GDI_OBJECT_KINDS[] = {HandleKind::Palette, HandleKind::Bitmap,
                                           HandleKind::Pen, HandleKind::Brush, HandleKind::Font};
 
-constexpr uint32_t kStockHandleFlag = 0x80000000u;
+constexpr uint32_t STOCK_HANDLE_FLAG = 0x80000000u;
 // The 1 x 1 monochrome bitmap a memory DC starts with; not a GetStockObject index.
-constexpr int kDefaultBitmapStockIndex = 0x40;
+constexpr int DEFAULT_BITMAP_STOCK_INDEX = 0x40;
 
-inline bool isStockHandle(uint32_t handle) { return (handle & 0xFFFFFF00u) == kStockHandleFlag; }
+inline bool isStockHandle(uint32_t handle) { return (handle & 0xFFFFFF00u) == STOCK_HANDLE_FLAG; }
 
 // The stock object of `handle` if it is one of kind `kind`, else null.
 std::shared_ptr<GdiObject> findStockObject(uint32_t handle, HandleKind kind);
@@ -79,7 +79,7 @@ HGDIOBJ stockHandle(int index);
 template <class T>
 std::shared_ptr<T> findGdiObject(uint32_t handle) {
   if (isStockHandle(handle))
-    return std::static_pointer_cast<T>(findStockObject(handle, T::kKind));
+    return std::static_pointer_cast<T>(findStockObject(handle, T::HANDLE_KIND));
   return HandleTable::instance().find<T>(handle);
 }
 

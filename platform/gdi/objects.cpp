@@ -23,7 +23,7 @@ HGDIOBJ addGdiObject(std::shared_ptr<GdiObject> object) {
 namespace {
 
 std::shared_ptr<GdiObject> findAnyGdiObject(HGDIOBJ handle) {
-  for (HandleKind kind : kGdiObjectKinds) {
+  for (HandleKind kind : GDI_OBJECT_KINDS) {
     if (isStockHandle(handle)) {
       if (auto stock = findStockObject(handle, kind)) return stock;
     } else if (auto object = HandleTable::instance().find(handle, kind)) {
@@ -120,7 +120,7 @@ UINT WINAPI GetNearestPaletteIndex(HPALETTE handle, COLORREF colour) {
 BOOL WINAPI DeleteObject(HGDIOBJ handle) {
   return guardedCall<BOOL>(FALSE, [&]() -> BOOL {
     if (isStockHandle(handle))
-      return findAnyGdiObject(handle) || handle == stockHandle(kDefaultBitmapStockIndex)
+      return findAnyGdiObject(handle) || handle == stockHandle(DEFAULT_BITMAP_STOCK_INDEX)
                  ? TRUE
                  : failWith(ERROR_INVALID_HANDLE, FALSE);
     auto object = findAnyGdiObject(handle);
@@ -133,7 +133,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ handle) {
 
 int WINAPI GetObjectA(HGDIOBJ handle, int bufferSize, void* buffer) {
   return guardedCall<int>(0, [&]() -> int {
-    if (handle == stockHandle(kDefaultBitmapStockIndex))
+    if (handle == stockHandle(DEFAULT_BITMAP_STOCK_INDEX))
       return copyRecord(describeDefaultBitmap(), bufferSize, buffer);
     auto object = findAnyGdiObject(handle);
     if (!object) return failWith(ERROR_INVALID_HANDLE, 0);
@@ -143,15 +143,15 @@ int WINAPI GetObjectA(HGDIOBJ handle, int bufferSize, void* buffer) {
 
 SIZE_T WINAPI QuorlinLiveGdiObjects() {
   SIZE_T live = 0;
-  for (HandleKind kind : kGdiObjectKinds) live += HandleTable::instance().liveCount(kind);
+  for (HandleKind kind : GDI_OBJECT_KINDS) live += HandleTable::instance().liveCount(kind);
   return live;
 }
 
 HPEN WINAPI CreatePen(int style, int width, COLORREF colour) {
   return guardedCall<HPEN>(0, [&]() -> HPEN {
     if (style < PS_SOLID || style > PS_NULL) return failWith<HPEN>(ERROR_INVALID_PARAMETER, 0);
-    constexpr int kMaxPenWidth = 4096;
-    if (width > kMaxPenWidth) return failWith<HPEN>(ERROR_INVALID_PARAMETER, 0);
+    constexpr int MAX_PEN_WIDTH = 4096;
+    if (width > MAX_PEN_WIDTH) return failWith<HPEN>(ERROR_INVALID_PARAMETER, 0);
     return addGdiObject(std::make_shared<PenObject>(style, std::max(width, 1), colour));
   });
 }
@@ -164,9 +164,9 @@ HBRUSH WINAPI CreateSolidBrush(COLORREF colour) {
 HFONT WINAPI CreateFontIndirectA(const LOGFONTA* font) {
   return guardedCall<HFONT>(0, [&]() -> HFONT {
     // Glyphs beyond this many pixels would only be clipped away.
-    constexpr int64_t kMaxFontPixels = 8192;
-    if (!font || std::abs(int64_t{font->lfHeight}) > kMaxFontPixels ||
-        std::abs(int64_t{font->lfWidth}) > kMaxFontPixels)
+    constexpr int64_t MAX_FONT_PIXELS = 8192;
+    if (!font || std::abs(int64_t{font->lfHeight}) > MAX_FONT_PIXELS ||
+        std::abs(int64_t{font->lfWidth}) > MAX_FONT_PIXELS)
       return failWith<HFONT>(ERROR_INVALID_PARAMETER, 0);
     LOGFONTA copy = *font;
     copy.lfFaceName[LF_FACESIZE - 1] = '\0';

@@ -9,10 +9,10 @@ namespace quorlin::platform {
 
 namespace {
 
-constexpr size_t kStockCount = DEFAULT_GUI_FONT + 1;
+constexpr size_t STOCK_COUNT = DEFAULT_GUI_FONT + 1;
 
 // The twenty colours of the default palette, as Win32 has them.
-constexpr PALETTEENTRY kDefaultPalette[] = {
+constexpr PALETTEENTRY DEFAULT_PALETTE_COLORS[] = {
     {0, 0, 0, 0},       {128, 0, 0, 0},     {0, 128, 0, 0},     {128, 128, 0, 0},
     {0, 0, 128, 0},     {128, 0, 128, 0},   {0, 128, 128, 0},   {192, 192, 192, 0},
     {192, 220, 192, 0}, {166, 202, 240, 0}, {255, 251, 240, 0}, {160, 160, 164, 0},
@@ -28,8 +28,8 @@ std::shared_ptr<GdiObject> stockFont(const char* face, LONG height, LONG weight,
   return std::make_shared<FontObject>(font);
 }
 
-std::array<std::shared_ptr<GdiObject>, kStockCount> makeStockObjects() {
-  std::array<std::shared_ptr<GdiObject>, kStockCount> objects;
+std::array<std::shared_ptr<GdiObject>, STOCK_COUNT> makeStockObjects() {
+  std::array<std::shared_ptr<GdiObject>, STOCK_COUNT> objects;
   objects[WHITE_BRUSH] = std::make_shared<BrushObject>(BS_SOLID, RGB(255, 255, 255));
   objects[LTGRAY_BRUSH] = std::make_shared<BrushObject>(BS_SOLID, RGB(192, 192, 192));
   objects[GRAY_BRUSH] = std::make_shared<BrushObject>(BS_SOLID, RGB(128, 128, 128));
@@ -45,7 +45,7 @@ std::array<std::shared_ptr<GdiObject>, kStockCount> makeStockObjects() {
   objects[SYSTEM_FONT] = stockFont("Arial", 16, FW_BOLD, VARIABLE_PITCH);
   objects[DEVICE_DEFAULT_FONT] = stockFont("Arial", 16, FW_BOLD, VARIABLE_PITCH);
   objects[DEFAULT_PALETTE] = std::make_shared<PaletteObject>(
-      std::vector<PALETTEENTRY>(std::begin(kDefaultPalette), std::end(kDefaultPalette)));
+      std::vector<PALETTEENTRY>(std::begin(DEFAULT_PALETTE_COLORS), std::end(DEFAULT_PALETTE_COLORS)));
   objects[SYSTEM_FIXED_FONT] = stockFont("Courier New", 16, FW_NORMAL, FIXED_PITCH);
   objects[DEFAULT_GUI_FONT] = stockFont("Arial", -11, FW_NORMAL, VARIABLE_PITCH);
   for (auto& object : objects)
@@ -53,19 +53,19 @@ std::array<std::shared_ptr<GdiObject>, kStockCount> makeStockObjects() {
   return objects;
 }
 
-const std::array<std::shared_ptr<GdiObject>, kStockCount>& stockObjects() {
+const std::array<std::shared_ptr<GdiObject>, STOCK_COUNT>& stockObjects() {
   static const auto objects = makeStockObjects();
   return objects;
 }
 
 }  // namespace
 
-HGDIOBJ stockHandle(int index) { return kStockHandleFlag | static_cast<uint32_t>(index); }
+HGDIOBJ stockHandle(int index) { return STOCK_HANDLE_FLAG | static_cast<uint32_t>(index); }
 
 std::shared_ptr<GdiObject> findStockObject(uint32_t handle, HandleKind kind) {
   if (!isStockHandle(handle)) return nullptr;
   const size_t index = handle & 0xFF;
-  if (index >= kStockCount) return nullptr;
+  if (index >= STOCK_COUNT) return nullptr;
   const auto& object = stockObjects()[index];
   return object && object->kind() == kind ? object : nullptr;
 }
@@ -75,7 +75,7 @@ std::shared_ptr<GdiObject> findStockObject(uint32_t handle, HandleKind kind) {
 using namespace quorlin::platform;
 
 extern "C" HGDIOBJ WINAPI GetStockObject(int index) {
-  if (index < 0 || static_cast<size_t>(index) >= kStockCount || !stockObjects()[index]) {
+  if (index < 0 || static_cast<size_t>(index) >= STOCK_COUNT || !stockObjects()[index]) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return 0;
   }

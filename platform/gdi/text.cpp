@@ -11,10 +11,10 @@ using namespace quorlin::platform;
 namespace {
 
 // Longer texts are refused rather than measured glyph by glyph.
-constexpr int kMaxTextLength = 1 << 20;
+constexpr int MAX_TEXT_LENGTH = 1 << 20;
 
 bool validText(const char* text, int count) {
-  return count >= 0 && count <= kMaxTextLength && (text || count == 0);
+  return count >= 0 && count <= MAX_TEXT_LENGTH && (text || count == 0);
 }
 
 int64_t widthOf(SizedFont& font, const char* text, int count) {

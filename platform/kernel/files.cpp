@@ -13,10 +13,10 @@ namespace {
 
 class FileObject final : public HandleObject {
  public:
-  static constexpr HandleKind kKind = HandleKind::File;
+  static constexpr HandleKind HANDLE_KIND = HandleKind::File;
   explicit FileObject(int descriptor) : fd(descriptor) {}
   ~FileObject() override { ::close(fd); }
-  HandleKind kind() const noexcept override { return kKind; }
+  HandleKind kind() const noexcept override { return HANDLE_KIND; }
   const int fd;
 };
 

@@ -29,7 +29,7 @@ Buffer allocateBuffer(size_t bytes, bool zero) {
 
 class GlobalBlock final : public HandleObject {
  public:
-  static constexpr HandleKind kKind = HandleKind::Memory;
+  static constexpr HandleKind HANDLE_KIND = HandleKind::Memory;
 
   GlobalBlock(Buffer buffer, size_t size, UINT flags)
       : buffer_(std::move(buffer)), size_(size), flags_(flags) {
@@ -40,7 +40,7 @@ class GlobalBlock final : public HandleObject {
     --liveBlocks;
     liveBytes -= size_;
   }
-  HandleKind kind() const noexcept override { return kKind; }
+  HandleKind kind() const noexcept override { return HANDLE_KIND; }
 
   std::mutex mutex;  // guards the fields below against concurrent lock/realloc
 

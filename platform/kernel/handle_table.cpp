@@ -13,7 +13,7 @@ uint32_t HandleTable::add(std::shared_ptr<HandleObject> object) {
   uint32_t index;
   // Reuse a slot only once many are free, so a stale handle meets a new
   // generation late rather than soon.
-  if (freeSlots_.size() > kMinFreeBeforeReuse || slots_.size() + 1 >= kIndexMask) {
+  if (freeSlots_.size() > MIN_FREE_BEFORE_REUSE || slots_.size() + 1 >= INDEX_MASK) {
     if (freeSlots_.empty()) return 0;
     index = freeSlots_.front();
     freeSlots_.pop_front();
@@ -27,12 +27,12 @@ uint32_t HandleTable::add(std::shared_ptr<HandleObject> object) {
   ++liveByKind_[static_cast<size_t>(object->kind())];
   ++live_;
   slot.object = std::move(object);
-  return (static_cast<uint32_t>(slot.generation) << kIndexBits) | index;
+  return (static_cast<uint32_t>(slot.generation) << INDEX_BITS) | index;
 }
 
 const HandleTable::Slot* HandleTable::slotFor(uint32_t handle) const {
-  const uint32_t index = handle & kIndexMask;
-  const uint32_t generation = handle >> kIndexBits;
+  const uint32_t index = handle & INDEX_MASK;
+  const uint32_t generation = handle >> INDEX_BITS;
   if (index == 0 || index >= slots_.size()) return nullptr;
   const Slot& slot = slots_[index];
   if (!slot.object || slot.generation != generation) return nullptr;
@@ -50,11 +50,11 @@ std::shared_ptr<HandleObject> HandleTable::remove(uint32_t handle, HandleKind ki
   std::lock_guard lock(mutex_);
   const Slot* found = slotFor(handle);
   if (!found || found->object->kind() != kind) return nullptr;
-  const uint32_t index = handle & kIndexMask;
+  const uint32_t index = handle & INDEX_MASK;
   Slot& slot = slots_[index];
   std::shared_ptr<HandleObject> object = std::move(slot.object);
   slot.object.reset();
-  const uint16_t next = static_cast<uint16_t>((slot.generation + 1) & kGenerationMask);
+  const uint16_t next = static_cast<uint16_t>((slot.generation + 1) & GENERATION_MASK);
   slot.generation = next != 0 ? next : 1;
   freeSlots_.push_back(index);
   --liveByKind_[static_cast<size_t>(kind)];

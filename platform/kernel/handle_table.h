@@ -49,7 +49,7 @@ class QUORLIN_EXPORT HandleTable {
 
   template <class T>
   std::shared_ptr<T> find(uint32_t handle) const {
-    return std::static_pointer_cast<T>(find(handle, T::kKind));
+    return std::static_pointer_cast<T>(find(handle, T::HANDLE_KIND));
   }
 
   // Takes the object out of the table; null when the handle is not live and of `kind`.
@@ -64,10 +64,10 @@ class QUORLIN_EXPORT HandleTable {
     uint16_t generation = 1;
   };
 
-  static constexpr unsigned kIndexBits = 20;
-  static constexpr uint32_t kIndexMask = (1u << kIndexBits) - 1;
-  static constexpr uint32_t kGenerationMask = 0x7FF;  // bit 31 stays clear
-  static constexpr size_t kMinFreeBeforeReuse = 1024;
+  static constexpr unsigned INDEX_BITS = 20;
+  static constexpr uint32_t INDEX_MASK = (1u << INDEX_BITS) - 1;
+  static constexpr uint32_t GENERATION_MASK = 0x7FF;  // bit 31 stays clear
+  static constexpr size_t MIN_FREE_BEFORE_REUSE = 1024;
 
   const Slot* slotFor(uint32_t handle) const;
 

@@ -22,10 +22,10 @@ namespace {
 
 class ModuleObject final : public HandleObject {
  public:
-  static constexpr HandleKind kKind = HandleKind::Module;
+  static constexpr HandleKind HANDLE_KIND = HandleKind::Module;
   ModuleObject(void* handle, std::string file) : library(handle), path(std::move(file)) {}
   ~ModuleObject() override { ::dlclose(library); }
-  HandleKind kind() const noexcept override { return kKind; }
+  HandleKind kind() const noexcept override { return HANDLE_KIND; }
   void* const library;
   const std::string path;
 };

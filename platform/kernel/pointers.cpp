@@ -8,9 +8,9 @@ namespace {
 
 class PointerObject final : public HandleObject {
  public:
-  static constexpr HandleKind kKind = HandleKind::Pointer;
+  static constexpr HandleKind HANDLE_KIND = HandleKind::Pointer;
   explicit PointerObject(void* target) : pointer(target) {}
-  HandleKind kind() const noexcept override { return kKind; }
+  HandleKind kind() const noexcept override { return HANDLE_KIND; }
   void* const pointer;
 };
 

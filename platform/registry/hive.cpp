@@ -4,12 +4,10 @@
 #include <cstdio>
 #include <sstream>
 
+#include "quorlin/platform/registry.h"
+
 namespace quorlin::platform {
 namespace {
-
-constexpr uint32_t kString = 1;
-constexpr uint32_t kBinary = 3;
-constexpr uint32_t kDword = 4;
 
 std::string upper(const std::string& s) {
   std::string out = s;
@@ -28,7 +26,7 @@ std::string quote(const std::string& text) {
 
 // A string value is written as text only when reading it back gives the same bytes.
 bool writableAsText(const RegistryValue& value) {
-  if (value.type != kString || value.data.empty() || value.data.back() != 0) return false;
+  if (value.type != REG_SZ || value.data.empty() || value.data.back() != 0) return false;
   for (size_t i = 0; i + 1 < value.data.size(); ++i) {
     const uint8_t c = value.data[i];
     if (c == 0 || c == '\n' || c == '\r') return false;
@@ -40,13 +38,13 @@ std::string formatData(const RegistryValue& value) {
   if (writableAsText(value))
     return quote(std::string(value.data.begin(), value.data.end() - 1));
   char buffer[32];
-  if (value.type == kDword && value.data.size() == 4) {
+  if (value.type == REG_DWORD && value.data.size() == 4) {
     const uint32_t v = value.data[0] | value.data[1] << 8 | value.data[2] << 16 |
                        static_cast<uint32_t>(value.data[3]) << 24;
     std::snprintf(buffer, sizeof buffer, "dword:%08x", v);
     return buffer;
   }
-  std::string out = value.type == kBinary ? "hex:" : "hex(" + std::to_string(value.type) + "):";
+  std::string out = value.type == REG_BINARY ? "hex:" : "hex(" + std::to_string(value.type) + "):";
   for (size_t i = 0; i < value.data.size(); ++i) {
     std::snprintf(buffer, sizeof buffer, i ? ",%02x" : "%02x", value.data[i]);
     out += buffer;
@@ -104,7 +102,7 @@ std::optional<RegistryValue> parseValueLine(const std::string& line) {
     size_t at = 0;
     auto text = readQuoted(data, at);
     if (!text) return std::nullopt;
-    value.type = kString;
+    value.type = REG_SZ;
     value.data.assign(text->begin(), text->end());
     value.data.push_back(0);
     return value;
@@ -115,14 +113,14 @@ std::optional<RegistryValue> parseValueLine(const std::string& line) {
         digits.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos)
       return std::nullopt;
     const uint32_t v = static_cast<uint32_t>(std::stoul(digits, nullptr, 16));
-    value.type = kDword;
+    value.type = REG_DWORD;
     value.data = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8),
                   static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 24)};
     return value;
   }
   size_t colon = std::string::npos;
   if (data.rfind("hex:", 0) == 0) {
-    value.type = kBinary;
+    value.type = REG_BINARY;
     colon = 3;
   } else if (data.rfind("hex(", 0) == 0) {
     const size_t close = data.find("):");

@@ -25,9 +25,9 @@ namespace {
 
 class RegistryKeyObject final : public HandleObject {
  public:
-  static constexpr HandleKind kKind = HandleKind::RegistryKey;
+  static constexpr HandleKind HANDLE_KIND = HandleKind::RegistryKey;
   explicit RegistryKeyObject(std::string keyPath) : path(std::move(keyPath)) {}
-  HandleKind kind() const noexcept override { return kKind; }
+  HandleKind kind() const noexcept override { return HANDLE_KIND; }
   const std::string path;
 };
 

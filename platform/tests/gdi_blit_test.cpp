@@ -11,26 +11,26 @@ namespace {
 
 using quorlin::gdi_testing::TestCanvas;
 
-constexpr uint32_t kRed = 0xFF0000, kGreen = 0x00FF00, kBlue = 0x0000FF, kYellow = 0xFFFF00;
-const std::map<uint32_t, char> kLegend = {{kRed, 'r'}, {kGreen, 'g'}, {kBlue, 'b'},
-                                          {kYellow, 'y'}, {0x808080, 'm'}};
+constexpr uint32_t RED = 0xFF0000, GREEN = 0x00FF00, BLUE = 0x0000FF, YELLOW = 0xFFFF00;
+const std::map<uint32_t, char> LEGEND = {{RED, 'r'}, {GREEN, 'g'}, {BLUE, 'b'},
+                                          {YELLOW, 'y'}, {0x808080, 'm'}};
 
 TEST(GdiStretchBlt, NearestPixelEnlargesMirrorsAndShrinks) {
   TestCanvas source(2, 2);
-  source.at(0, 0) = kRed;
-  source.at(1, 0) = kGreen;
-  source.at(0, 1) = kBlue;
-  source.at(1, 1) = kYellow;
+  source.at(0, 0) = RED;
+  source.at(1, 0) = GREEN;
+  source.at(0, 1) = BLUE;
+  source.at(1, 1) = YELLOW;
   TestCanvas big(4, 4);
   EXPECT_TRUE(StretchBlt(big.dc(), 0, 0, 4, 4, source.dc(), 0, 0, 2, 2, SRCCOPY));
-  EXPECT_EQ(big.picture(kLegend), "rrgg|rrgg|bbyy|bbyy");
+  EXPECT_EQ(big.picture(LEGEND), "rrgg|rrgg|bbyy|bbyy");
   TestCanvas mirrored(3, 2);
   EXPECT_TRUE(StretchBlt(mirrored.dc(), 2, 0, -2, 2, source.dc(), 0, 0, 2, 2, SRCCOPY));
-  EXPECT_EQ(mirrored.picture(kLegend), "gr.|yb.");
+  EXPECT_EQ(mirrored.picture(LEGEND), "gr.|yb.");
   // Source pixels beyond the source leave the destination alone.
   TestCanvas partly(4, 1);
   EXPECT_TRUE(StretchBlt(partly.dc(), 0, 0, 4, 1, source.dc(), 1, 0, 4, 1, SRCCOPY));
-  EXPECT_EQ(partly.picture(kLegend), "g...");
+  EXPECT_EQ(partly.picture(LEGEND), "g...");
 }
 
 TEST(GdiStretchBlt, HalftoneAveragesWhereColorOnColorPicks) {
@@ -43,37 +43,37 @@ TEST(GdiStretchBlt, HalftoneAveragesWhereColorOnColorPicks) {
   EXPECT_EQ(picked.picture(), "##|##");
   SetStretchBltMode(averaged.dc(), HALFTONE);
   EXPECT_TRUE(StretchBlt(averaged.dc(), 0, 0, 2, 2, checker.dc(), 0, 0, 4, 4, SRCCOPY));
-  EXPECT_EQ(averaged.picture(kLegend), "mm|mm");
+  EXPECT_EQ(averaged.picture(LEGEND), "mm|mm");
 }
 
 TEST(GdiBitBlt, RasterOperationsCombineSourceDestinationAndBrush) {
-  constexpr uint32_t kSource = 0x55AA0F, kDestination = 0x33CC99, kBrush = 0x123456;
+  constexpr uint32_t SOURCE = 0x55AA0F, DESTINATION = 0x33CC99, BRUSH = 0x123456;
   struct Case {
     DWORD rop;
     uint32_t expected;
   };
   const Case cases[] = {
-      {SRCCOPY, kSource},
-      {NOTSRCCOPY, ~kSource & 0xFFFFFF},
-      {SRCAND, kSource & kDestination},
-      {SRCPAINT, kSource | kDestination},
-      {SRCINVERT, kSource ^ kDestination},
+      {SRCCOPY, SOURCE},
+      {NOTSRCCOPY, ~SOURCE & 0xFFFFFF},
+      {SRCAND, SOURCE & DESTINATION},
+      {SRCPAINT, SOURCE | DESTINATION},
+      {SRCINVERT, SOURCE ^ DESTINATION},
       {WHITENESS, 0xFFFFFF},
       {BLACKNESS, 0},
-      {PATCOPY, kBrush},
-      {DSTINVERT, ~kDestination & 0xFFFFFF},
-      {MERGECOPY, kBrush & kSource},
-      {PATINVERT, kBrush ^ kDestination},
+      {PATCOPY, BRUSH},
+      {DSTINVERT, ~DESTINATION & 0xFFFFFF},
+      {MERGECOPY, BRUSH & SOURCE},
+      {PATINVERT, BRUSH ^ DESTINATION},
   };
-  TestCanvas source(1, 1, kSource);
+  TestCanvas source(1, 1, SOURCE);
   const HBRUSH brush = CreateSolidBrush(RGB(0x12, 0x34, 0x56));
   for (const Case& c : cases) {
-    TestCanvas destination(3, 1, kDestination);
+    TestCanvas destination(3, 1, DESTINATION);
     const HGDIOBJ previous = SelectObject(destination.dc(), brush);
     EXPECT_TRUE(BitBlt(destination.dc(), 1, 0, 1, 1, source.dc(), 0, 0, c.rop));
     EXPECT_EQ(destination.at(1, 0), c.expected) << std::hex << c.rop;
-    EXPECT_EQ(destination.at(0, 0), kDestination);
-    EXPECT_EQ(destination.at(2, 0), kDestination);
+    EXPECT_EQ(destination.at(0, 0), DESTINATION);
+    EXPECT_EQ(destination.at(2, 0), DESTINATION);
     SelectObject(destination.dc(), previous);
   }
   DeleteObject(brush);
@@ -89,11 +89,11 @@ TEST(GdiBitBlt, MonochromeBitmapsTakeTheDeviceContextColours) {
   SetTextColor(colour.dc(), RGB(255, 0, 0));
   SetBkColor(colour.dc(), RGB(0, 0, 255));
   EXPECT_TRUE(BitBlt(colour.dc(), 0, 0, 4, 1, monoDc, 0, 0, SRCCOPY));
-  EXPECT_EQ(colour.picture(kLegend), "brbr");  // 1 bits: background, 0 bits: text
+  EXPECT_EQ(colour.picture(LEGEND), "brbr");  // 1 bits: background, 0 bits: text
 
-  colour.at(0, 0) = kGreen;
-  colour.at(1, 0) = kRed;
-  colour.at(2, 0) = kGreen;
+  colour.at(0, 0) = GREEN;
+  colour.at(1, 0) = RED;
+  colour.at(2, 0) = GREEN;
   colour.at(3, 0) = 0xFFFFFF;
   SetBkColor(colour.dc(), RGB(0, 255, 0));
   EXPECT_TRUE(BitBlt(monoDc, 0, 0, 4, 1, colour.dc(), 0, 0, SRCCOPY));
@@ -119,7 +119,7 @@ struct DibCase {
   uint32_t masks[3];
 };
 
-const uint32_t kPicture[2][3] = {{kRed, kGreen, kBlue}, {0xFFFFFF, 0, kYellow}};
+const uint32_t PICTURE[2][3] = {{RED, GREEN, BLUE}, {0xFFFFFF, 0, YELLOW}};
 
 void put(std::vector<uint8_t>& bytes, size_t offset, uint32_t value, int size) {
   for (int i = 0; i < size; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
@@ -134,7 +134,7 @@ uint32_t packWithMasks(uint32_t rgb, const uint32_t masks[3]) {
 }
 
 PackedDib makeDib(const DibCase& c, bool topDown) {
-  const std::vector<uint32_t> table = {kRed, kGreen, kBlue, 0xFFFFFF, 0, kYellow};
+  const std::vector<uint32_t> table = {RED, GREEN, BLUE, 0xFFFFFF, 0, YELLOW};
   const bool indexed = c.bitCount <= 8;
   const bool masksAfter = c.compression == BI_BITFIELDS && c.headerSize == 40;
   PackedDib dib;
@@ -156,7 +156,7 @@ PackedDib makeDib(const DibCase& c, bool topDown) {
   for (int y = 0; y < 2; ++y) {
     const size_t row = stride * static_cast<size_t>(topDown ? y : 1 - y);
     for (int x = 0; x < 3; ++x) {
-      const uint32_t rgb = kPicture[y][x];
+      const uint32_t rgb = PICTURE[y][x];
       const uint32_t index = static_cast<uint32_t>(3 * y + x);
       switch (c.bitCount) {
         case 1: break;  // handled below: only black and white fit
@@ -171,7 +171,7 @@ PackedDib makeDib(const DibCase& c, bool topDown) {
   return dib;
 }
 
-const DibCase kDibCases[] = {
+const DibCase DIB_CASES[] = {
     {"4-bit", 4, BI_RGB, 40, {}},
     {"8-bit", 8, BI_RGB, 40, {}},
     {"16-bit 5-5-5", 16, BI_RGB, 40, {0x7C00, 0x3E0, 0x1F}},
@@ -183,7 +183,7 @@ const DibCase kDibCases[] = {
 };
 
 TEST(GdiStretchDIBits, EveryDepthAndOrientationScalesToTheSamePicture) {
-  for (const DibCase& c : kDibCases) {
+  for (const DibCase& c : DIB_CASES) {
     for (bool topDown : {false, true}) {
       const PackedDib dib = makeDib(c, topDown);
       TestCanvas canvas(6, 4);
@@ -192,7 +192,7 @@ TEST(GdiStretchDIBits, EveryDepthAndOrientationScalesToTheSamePicture) {
                                      DIB_RGB_COLORS, SRCCOPY),
                 2)
           << c.name;
-      EXPECT_EQ(canvas.picture(kLegend), "rrggbb|rrggbb|..##yy|..##yy")
+      EXPECT_EQ(canvas.picture(LEGEND), "rrggbb|rrggbb|..##yy|..##yy")
           << c.name << (topDown ? " top-down" : " bottom-up");
     }
   }
@@ -206,28 +206,28 @@ TEST(GdiStretchDIBits, MonochromeDibUsesItsColourTable) {
   put(info, 8, 2, 4);
   put(info, 12, 1, 2);
   put(info, 14, 1, 2);
-  put(info, 40, kYellow, 4);
-  put(info, 44, kBlue, 4);
+  put(info, 40, YELLOW, 4);
+  put(info, 44, BLUE, 4);
   const uint8_t bits[8] = {0x20, 0, 0, 0, 0xA0, 0, 0, 0};
   TestCanvas canvas(3, 2);
   EXPECT_NE(StretchDIBits(canvas.dc(), 0, 0, 3, 2, 0, 0, 3, 2, bits,
                           reinterpret_cast<const BITMAPINFO*>(info.data()), DIB_RGB_COLORS, SRCCOPY),
             0);
-  EXPECT_EQ(canvas.picture(kLegend), "byb|yyb");
+  EXPECT_EQ(canvas.picture(LEGEND), "byb|yyb");
 }
 
 TEST(GdiStretchDIBits, SourceRowsCountFromTheBottomOfABottomUpDib) {
   for (bool topDown : {false, true}) {
-    const PackedDib dib = makeDib(kDibCases[4], topDown);
+    const PackedDib dib = makeDib(DIB_CASES[4], topDown);
     TestCanvas canvas(3, 1);
     StretchDIBits(canvas.dc(), 0, 0, 3, 1, 0, 0, 3, 1, dib.bits.data(), dib.header(),
                   DIB_RGB_COLORS, SRCCOPY);
-    EXPECT_EQ(canvas.picture(kLegend), topDown ? "rgb" : ".#y");
+    EXPECT_EQ(canvas.picture(LEGEND), topDown ? "rgb" : ".#y");
   }
 }
 
 TEST(GdiStretchDIBits, RefusesShortBuffersAndMalformedHeaders) {
-  const PackedDib dib = makeDib(kDibCases[1], false);
+  const PackedDib dib = makeDib(DIB_CASES[1], false);
   TestCanvas canvas(3, 2);
   auto draw = [&](const std::vector<uint8_t>& info, size_t infoBytes, size_t bitsBytes) {
     return QuorlinStretchDIBits(canvas.dc(), 0, 0, 3, 2, 0, 0, 3, 2, dib.bits.data(), bitsBytes,

@@ -51,14 +51,14 @@ TEST(GdiFill, ClipsAtEveryEdgeWithoutWritingOutside) {
       {{5, 0, 9, 4}, ".....|.....|.....|....."},
       {{3, 3, 1, 1}, ".....|.....|.....|....."},
   };
-  constexpr int kWidth = 5, kHeight = 4, kMargin = 3;
-  constexpr int kStride = kWidth + 2 * kMargin;
+  constexpr int WIDTH = 5, HEIGHT = 4, MARGIN = 3;
+  constexpr int STRIDE = WIDTH + 2 * MARGIN;
   for (const Case& c : cases) {
-    std::vector<uint32_t> buffer(kStride * (kHeight + 2 * kMargin), 0x123456);
-    uint32_t* origin = buffer.data() + kMargin * kStride + kMargin;
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) origin[y * kStride + x] = 0xFFFFFF;
-    const HDC dc = quorlin::platform::createSurfaceDC(origin, kWidth, kHeight, kStride * 4);
+    std::vector<uint32_t> buffer(STRIDE * (HEIGHT + 2 * MARGIN), 0x123456);
+    uint32_t* origin = buffer.data() + MARGIN * STRIDE + MARGIN;
+    for (int y = 0; y < HEIGHT; ++y)
+      for (int x = 0; x < WIDTH; ++x) origin[y * STRIDE + x] = 0xFFFFFF;
+    const HDC dc = quorlin::platform::createSurfaceDC(origin, WIDTH, HEIGHT, STRIDE * 4);
     ASSERT_NE(dc, 0u);
     FillRect(dc, &c.rect, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
     MoveToEx(dc, INT_MIN, INT_MIN, nullptr);
@@ -66,10 +66,10 @@ TEST(GdiFill, ClipsAtEveryEdgeWithoutWritingOutside) {
     DeleteDC(dc);
     std::string picture;
     int untouchedMargin = 0;
-    for (int y = -kMargin; y < kHeight + kMargin; ++y)
-      for (int x = -kMargin; x < kWidth + kMargin; ++x) {
-        const uint32_t pixel = origin[y * kStride + x];
-        if (x < 0 || y < 0 || x >= kWidth || y >= kHeight) {
+    for (int y = -MARGIN; y < HEIGHT + MARGIN; ++y)
+      for (int x = -MARGIN; x < WIDTH + MARGIN; ++x) {
+        const uint32_t pixel = origin[y * STRIDE + x];
+        if (x < 0 || y < 0 || x >= WIDTH || y >= HEIGHT) {
           untouchedMargin += pixel == 0x123456;
           continue;
         }
@@ -77,7 +77,7 @@ TEST(GdiFill, ClipsAtEveryEdgeWithoutWritingOutside) {
         picture += pixel == 0 ? '#' : '.';
       }
     EXPECT_EQ(picture, c.picture) << c.rect.left << "," << c.rect.top;
-    EXPECT_EQ(untouchedMargin, kStride * (kHeight + 2 * kMargin) - kWidth * kHeight);
+    EXPECT_EQ(untouchedMargin, STRIDE * (HEIGHT + 2 * MARGIN) - WIDTH * HEIGHT);
   }
 }
 

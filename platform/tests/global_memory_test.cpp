@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr DWORD kSentinel = 0xDEADBEEF;
+constexpr DWORD SENTINEL = 0xDEADBEEF;
 
 TEST(GlobalMemory, LockCountsNestAndUnlockReportsTheLast) {
   const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 100);
@@ -17,7 +17,7 @@ TEST(GlobalMemory, LockCountsNestAndUnlockReportsTheLast) {
   EXPECT_EQ(first, second);
   EXPECT_EQ(GlobalFlags(h), 2u);
   EXPECT_TRUE(GlobalUnlock(h));   // still locked once
-  SetLastError(kSentinel);
+  SetLastError(SENTINEL);
   EXPECT_FALSE(GlobalUnlock(h));  // now unlocked
   EXPECT_EQ(GetLastError(), NO_ERROR);
   EXPECT_FALSE(GlobalUnlock(h));  // not locked at all
@@ -53,9 +53,9 @@ TEST(GlobalMemory, ReAllocMovesUnlockedBlocksKeepingContentsAndZeroFillsGrowth) 
   for (size_t i = 8; i < 4096; ++i) ASSERT_EQ(moved[i], 0) << i;
 
   // A locked block cannot move, so it cannot grow; it may shrink in place.
-  SetLastError(kSentinel);
+  SetLastError(SENTINEL);
   EXPECT_EQ(GlobalReAlloc(h, 8192, GMEM_MOVEABLE), 0u);
-  EXPECT_NE(GetLastError(), kSentinel);
+  EXPECT_NE(GetLastError(), SENTINEL);
   EXPECT_EQ(GlobalReAlloc(h, 4, GMEM_MOVEABLE), h);
   EXPECT_EQ(GlobalLock(h), moved);
   EXPECT_EQ(GlobalSize(h), 4u);
@@ -73,7 +73,7 @@ TEST(GlobalMemory, StaleAndDoubleFreedHandlesAreRefusedWithoutHarm) {
     const char* what;
     bool refused;
   };
-  SetLastError(kSentinel);
+  SetLastError(SENTINEL);
   const Case cases[] = {
       {"GlobalFree twice", GlobalFree(h) == h},
       {"GlobalLock", GlobalLock(h) == nullptr},

@@ -13,8 +13,8 @@ namespace {
 
 class Probe final : public HandleObject {
  public:
-  static constexpr HandleKind kKind = HandleKind::Pointer;
-  HandleKind kind() const noexcept override { return kKind; }
+  static constexpr HandleKind HANDLE_KIND = HandleKind::Pointer;
+  HandleKind kind() const noexcept override { return HANDLE_KIND; }
 };
 
 TEST(HandleTable, HandlesAreNonzeroUniqueAndKeepBit31Clear) {

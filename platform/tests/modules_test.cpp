@@ -12,11 +12,11 @@
 
 namespace {
 
-const std::string kModule = quorlin::testing::testPluginDir() + "/ordinal_module.so";
+const std::string ORDINAL_MODULE_PATH = quorlin::testing::testPluginDir() + "/ordinal_module.so";
 using AddNumbers = int(WINAPI*)(int, int);
 
 TEST(Modules, ExportsResolveByNameAndByOrdinal) {
-  const HMODULE module = LoadLibraryA(kModule.c_str());
+  const HMODULE module = LoadLibraryA(ORDINAL_MODULE_PATH.c_str());
   ASSERT_NE(module, 0u);
   auto byName = reinterpret_cast<AddNumbers>(GetProcAddress(module, "AddNumbers"));
   auto byOrdinal = reinterpret_cast<AddNumbers>(GetProcAddress(module, MAKEINTRESOURCEA(7)));
@@ -36,11 +36,11 @@ TEST(Modules, ExportsResolveByNameAndByOrdinal) {
 }
 
 TEST(Modules, FileNameIsTheRealPathAlsoFromAnAddress) {
-  const HMODULE module = LoadLibraryA(kModule.c_str());
+  const HMODULE module = LoadLibraryA(ORDINAL_MODULE_PATH.c_str());
   ASSERT_NE(module, 0u);
   char name[4096];
   const DWORD length = GetModuleFileNameA(module, name, sizeof name);
-  const std::string expected = std::filesystem::canonical(kModule).string();
+  const std::string expected = std::filesystem::canonical(ORDINAL_MODULE_PATH).string();
   EXPECT_EQ(std::string(name, length), expected);
 
   const FARPROC marker = GetProcAddress(module, "ModuleMarker");
@@ -82,7 +82,7 @@ TEST(Modules, TheFolderOfAnAddressIsItsModulesRealFolder) {
   // A module loaded through a link of another name answers with its real folder.
   quorlin::testing::TempDir dir;
   const std::string link = dir.file("linked_module.so");
-  ASSERT_EQ(::symlink(kModule.c_str(), link.c_str()), 0);
+  ASSERT_EQ(::symlink(ORDINAL_MODULE_PATH.c_str(), link.c_str()), 0);
   const HMODULE module = LoadLibraryA(link.c_str());
   ASSERT_NE(module, 0u);
   EXPECT_EQ(moduleFolderOf(reinterpret_cast<const void*>(GetProcAddress(module, "ModuleMarker"))),

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr COLORREF kSystemColors[QUORLIN_SYSTEM_COLOR_COUNT] = {
+constexpr COLORREF SYSTEM_COLORS[QUORLIN_SYSTEM_COLOR_COUNT] = {
     RGB(200, 200, 200),  // scroll bar
     RGB(58, 110, 165),   // desktop
     RGB(10, 36, 106),    // active caption
@@ -40,5 +40,5 @@ constexpr COLORREF kSystemColors[QUORLIN_SYSTEM_COLOR_COUNT] = {
 }  // namespace
 
 extern "C" COLORREF WINAPI GetSysColor(int index) {
-  return index >= 0 && index < QUORLIN_SYSTEM_COLOR_COUNT ? kSystemColors[index] : 0;
+  return index >= 0 && index < QUORLIN_SYSTEM_COLOR_COUNT ? SYSTEM_COLORS[index] : 0;
 }

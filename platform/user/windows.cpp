@@ -11,9 +11,9 @@ namespace {
 
 class WindowObject final : public HandleObject {
  public:
-  static constexpr HandleKind kKind = HandleKind::Window;
+  static constexpr HandleKind HANDLE_KIND = HandleKind::Window;
   explicit WindowObject(std::shared_ptr<Window> backend) : window(std::move(backend)) {}
-  HandleKind kind() const noexcept override { return kKind; }
+  HandleKind kind() const noexcept override { return HANDLE_KIND; }
   const std::shared_ptr<Window> window;
   MessageHandler* handler = nullptr;
 };

@@ -17,7 +17,7 @@ using namespace quorlin::g4fixture;
 
 namespace {
 
-constexpr const char* kUsage =
+constexpr const char* USAGE =
     "usage:\n"
     "  g4fixture draw WIDTH HEIGHT OUT.pbm [--seed N] [--longest-stroke L]\n"
     "                                                     a drawing-like picture\n"
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     run(std::vector<std::string>(argv + 1, argv + argc));
     return 0;
   } catch (const UsageError& error) {
-    std::fprintf(stderr, "g4fixture: %s\n%s", error.what(), kUsage);
+    std::fprintf(stderr, "g4fixture: %s\n%s", error.what(), USAGE);
     return 2;
   } catch (const std::exception& error) {
     std::fprintf(stderr, "g4fixture: %s\n", error.what());

@@ -13,12 +13,12 @@ using com::Variant;
 using control::HostedControl;
 
 constexpr int64_t kMaxViewPixels = int64_t{1} << 28;
-constexpr OLE_COLOR kWhite = 0x00FFFFFF;
-constexpr OLE_COLOR kBlack = 0x00000000;
-constexpr double kQuarterTurn = 90.0;
+constexpr OLE_COLOR WHITE = 0x00FFFFFF;
+constexpr OLE_COLOR BLACK = 0x00000000;
+constexpr double QUARTER_TURN = 90.0;
 // The zoom area enlarges at most eightfold; larger scales go on by zooming in.
-constexpr double kMaxAreaScale = 8.0;
-constexpr double kZoomInFactor = 1.5;
+constexpr double MAX_AREA_SCALE = 8.0;
+constexpr double ZOOM_IN_FACTOR = 1.5;
 
 class ControlSession {
  public:
@@ -71,8 +71,8 @@ int16_t rasterScaleOf(uint32_t rasterFlags) {
 // over the nearest whole number of units, zoomed in further past eightfold.
 Status zoomToScale(ControlSession& session, double scale, int32_t windowWidth) {
   int zoomInSteps = 0;
-  while (scale > kMaxAreaScale) {
-    scale /= kZoomInFactor;
+  while (scale > MAX_AREA_SCALE) {
+    scale /= ZOOM_IN_FACTOR;
     ++zoomInSteps;
   }
   const int32_t units = std::max<int32_t>(1, static_cast<int32_t>(std::lround(windowWidth / scale)));
@@ -119,7 +119,7 @@ Status arrangeView(ControlSession& session, const ViewRequest& view) {
     if (auto status = session.putAndPaint("PageNumber", Variant(view.page)); !status) return status;
   }
   if (view.rotation != 0.0) {
-    if (std::fmod(view.rotation, kQuarterTurn) != 0.0)
+    if (std::fmod(view.rotation, QUARTER_TURN) != 0.0)
       return fail("the page cannot be turned by " + std::to_string(view.rotation) + " degrees");
     if (auto status = session.putAndPaint("ViewRotation", Variant(view.rotation)); !status) return status;
   }
@@ -153,8 +153,8 @@ Status renderThroughControl(const ControlRenderRequest& request, const std::stri
     return fail("the picture would be too large (" + std::to_string(view.width) + " x " +
                 std::to_string(view.height) + ")");
   control::HostOptions options;
-  options.ambientBackColor = kWhite;
-  options.ambientForeColor = kBlack;
+  options.ambientBackColor = WHITE;
+  options.ambientForeColor = BLACK;
   auto hosted = HostedControl::create(options);
   if (!hosted) return hosted.error();
   HostedControl& host = **hosted;

@@ -12,7 +12,7 @@ namespace {
 using namespace quorlin;
 using namespace quorlin::cli;
 
-constexpr char kUsage[] =
+constexpr char USAGE[] =
     "usage: quorlin filters [--filters DIR]\n"
     "       quorlin info FILE\n"
     "       quorlin convert FILE -o OUT.pbm|OUT.png|OUT.bmp [--page N]\n"
@@ -24,7 +24,7 @@ constexpr char kUsage[] =
 
 int usage(const char* problem) {
   if (problem) std::fprintf(stderr, "quorlin: %s\n", problem);
-  std::fputs(kUsage, stderr);
+  std::fputs(USAGE, stderr);
   return 2;
 }
 

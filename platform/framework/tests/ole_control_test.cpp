@@ -50,7 +50,7 @@ TEST(OleControlDispatch, NamesComeFromTheTypeLibrary) {
   const char* names[] = {"subTRACT", "B", "a"};
   DISPID ids[3] = {};
   ASSERT_EQ(control->GetIDsOfNames(IID_NULL, names, 3, 0, ids), S_OK);
-  EXPECT_EQ(ids[0], kSubtract);
+  EXPECT_EQ(ids[0], DISPID_SUBTRACT);
   EXPECT_EQ(ids[1], 1) << "parameters are numbered in declared order";
   EXPECT_EQ(ids[2], 0);
   const char* unknown[] = {"Missing"};
@@ -60,26 +60,26 @@ TEST(OleControlDispatch, NamesComeFromTheTypeLibrary) {
 
 TEST(OleControlDispatch, SetsConvertAndNotifyEveryTime) {
   auto control = makeControl();
-  ASSERT_EQ(put(control.get(), kCount, Variant("7")), S_OK);
-  ASSERT_EQ(put(control.get(), kCount, Variant(int32_t{7})), S_OK);
+  ASSERT_EQ(put(control.get(), DISPID_COUNT, Variant("7")), S_OK);
+  ASSERT_EQ(put(control.get(), DISPID_COUNT, Variant(int32_t{7})), S_OK);
   EXPECT_EQ(control->count, 7);
   EXPECT_EQ(control->countNotified, 2) << "the same value notifies again";
   EXPECT_TRUE(control->IsModified());
 
   UINT argumentError = 99;
-  EXPECT_EQ(invoke(control.get(), kCount, DISPATCH_PROPERTYPUT, {Variant("seven")}, nullptr, nullptr,
+  EXPECT_EQ(invoke(control.get(), DISPID_COUNT, DISPATCH_PROPERTYPUT, {Variant("seven")}, nullptr, nullptr,
                    &argumentError),
             DISP_E_TYPEMISMATCH);
   EXPECT_EQ(argumentError, 0u);
-  EXPECT_EQ(put(control.get(), kCount, Variant(int32_t{40000})), DISP_E_OVERFLOW);
+  EXPECT_EQ(put(control.get(), DISPID_COUNT, Variant(int32_t{40000})), DISP_E_OVERFLOW);
   EXPECT_EQ(control->count, 7);
   EXPECT_EQ(control->countNotified, 2) << "a refused value runs no notify";
 
-  ASSERT_EQ(put(control.get(), kFlag, Variant(false)), S_OK);
+  ASSERT_EQ(put(control.get(), DISPID_FLAG, Variant(false)), S_OK);
   EXPECT_EQ(control->flag, FALSE);
-  ASSERT_EQ(put(control.get(), kFlag, Variant(int32_t{5})), S_OK);
+  ASSERT_EQ(put(control.get(), DISPID_FLAG, Variant(int32_t{5})), S_OK);
   EXPECT_EQ(control->flag, TRUE) << "BOOL members hold 1";
-  const Variant flag = get(control.get(), kFlag);
+  const Variant flag = get(control.get(), DISPID_FLAG);
   EXPECT_EQ(flag.vt, VT_BOOL);
   EXPECT_EQ(flag.boolVal, VARIANT_TRUE);
 }
@@ -87,38 +87,38 @@ TEST(OleControlDispatch, SetsConvertAndNotifyEveryTime) {
 TEST(OleControlDispatch, ReadOnlyPropertyAnswersSetNotSupported) {
   auto control = makeControl();
   EXCEPINFO exception{};
-  EXPECT_EQ(invoke(control.get(), kFixed, DISPATCH_PROPERTYPUT, {Variant(int32_t{1})}, nullptr, &exception),
+  EXPECT_EQ(invoke(control.get(), DISPID_FIXED, DISPATCH_PROPERTYPUT, {Variant(int32_t{1})}, nullptr, &exception),
             DISP_E_EXCEPTION);
   EXPECT_EQ(exception.scode, CTL_E_SETNOTSUPPORTED);
   ASSERT_NE(exception.bstrDescription, nullptr);
   EXPECT_NE(std::string(exception.bstrDescription).find("Fixed"), std::string::npos);
   SysFreeString(exception.bstrSource);
   SysFreeString(exception.bstrDescription);
-  EXPECT_EQ(get(control.get(), kFixed).lVal, 42);
+  EXPECT_EQ(get(control.get(), DISPID_FIXED).lVal, 42);
   EXPECT_FALSE(control->IsModified());
 }
 
 TEST(OleControlDispatch, MethodsTakeArgumentsInDeclaredOrder) {
   auto control = makeControl();
   Variant result;
-  ASSERT_EQ(invoke(control.get(), kSubtract, DISPATCH_METHOD, {Variant("10"), Variant(3.0)}, &result), S_OK);
+  ASSERT_EQ(invoke(control.get(), DISPID_SUBTRACT, DISPATCH_METHOD, {Variant("10"), Variant(3.0)}, &result), S_OK);
   EXPECT_EQ(result.vt, VT_I4);
   EXPECT_EQ(result.lVal, 7);
-  EXPECT_EQ(invoke(control.get(), kSubtract, DISPATCH_METHOD, {Variant(1)}), DISP_E_BADPARAMCOUNT);
+  EXPECT_EQ(invoke(control.get(), DISPID_SUBTRACT, DISPATCH_METHOD, {Variant(1)}), DISP_E_BADPARAMCOUNT);
   UINT argumentError = 99;
-  EXPECT_EQ(invoke(control.get(), kSubtract, DISPATCH_METHOD, {Variant(1), Variant("x")}, &result,
+  EXPECT_EQ(invoke(control.get(), DISPID_SUBTRACT, DISPATCH_METHOD, {Variant(1), Variant("x")}, &result,
                    nullptr, &argumentError),
             DISP_E_TYPEMISMATCH);
   EXPECT_EQ(argumentError, 0u) << "the second argument travels first";
-  EXPECT_EQ(invoke(control.get(), kSubtract, DISPATCH_PROPERTYPUT, {Variant(1)}), DISP_E_MEMBERNOTFOUND);
+  EXPECT_EQ(invoke(control.get(), DISPID_SUBTRACT, DISPATCH_PROPERTYPUT, {Variant(1)}), DISP_E_MEMBERNOTFOUND);
   EXPECT_EQ(invoke(control.get(), 77, DISPATCH_METHOD, {}), DISP_E_MEMBERNOTFOUND);
 }
 
 TEST(OleControlEvents, ReachEverySinkInAdviseOrderUntilUnadvised) {
   auto control = makeControl();
   ComPtr<IConnectionPoint> point;
-  EXPECT_EQ(control->FindConnectionPoint(kTestDispatchIid, point.put()), CONNECT_E_NOCONNECTION);
-  ASSERT_EQ(control->FindConnectionPoint(kTestEventsIid, point.put()), S_OK);
+  EXPECT_EQ(control->FindConnectionPoint(TEST_DISPATCH_IID, point.put()), CONNECT_E_NOCONNECTION);
+  ASSERT_EQ(control->FindConnectionPoint(TEST_EVENTS_IID, point.put()), S_OK);
   std::vector<std::string> log;
   auto first = ComPtr<RecordingSink>::adopt(new RecordingSink(log, "first"));
   auto second = ComPtr<RecordingSink>::adopt(new RecordingSink(log, "second"));
@@ -128,12 +128,12 @@ TEST(OleControlEvents, ReachEverySinkInAdviseOrderUntilUnadvised) {
   ASSERT_EQ(point->Advise(static_cast<IDispatch*>(second.get()), &secondCookie), S_OK);
   EXPECT_NE(firstCookie, secondCookie);
 
-  ASSERT_EQ(invoke(control.get(), kPing, DISPATCH_METHOD, {}), S_OK);
+  ASSERT_EQ(invoke(control.get(), DISPID_PING, DISPATCH_METHOD, {}), S_OK);
   EXPECT_EQ(log, (std::vector<std::string>{"first:1,5,five", "second:1,5,five"}));
   ASSERT_EQ(point->Unadvise(firstCookie), S_OK);
   EXPECT_EQ(point->Unadvise(firstCookie), CONNECT_E_NOCONNECTION);
   log.clear();
-  invoke(control.get(), kPing, DISPATCH_METHOD, {});
+  invoke(control.get(), DISPID_PING, DISPATCH_METHOD, {});
   EXPECT_EQ(log, (std::vector<std::string>{"second:1,5,five"}));
 
   ComPtr<IStream> stream;

@@ -59,9 +59,9 @@ std::vector<uint8_t> packed(int16_t count, const std::string& name, uint8_t flag
 ComPtr<TestControl> configuredControl() {
   auto control = ComPtr<TestControl>::adopt(new TestControl);
   control->InitNew();
-  put(control.get(), kCount, Variant(int16_t{-2}));
-  put(control.get(), kName, Variant("abc"));
-  put(control.get(), kFlag, Variant(false));
+  put(control.get(), DISPID_COUNT, Variant(int16_t{-2}));
+  put(control.get(), DISPID_NAME, Variant("abc"));
+  put(control.get(), DISPID_FLAG, Variant(false));
   put(control.get(), DISPID_BACKCOLOR, Variant(uint32_t{0x00ABCDEF}));
   put(control.get(), DISPID_BORDERSTYLE, Variant(int16_t{1}));
   return control;

@@ -9,54 +9,54 @@
 
 namespace quorlin::framework::testing {
 
-inline constexpr IID kTestDispatchIid{0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
-inline constexpr IID kTestEventsIid{0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 9}};
-inline constexpr CLSID kTestClsid{0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 10}};
+inline constexpr IID TEST_DISPATCH_IID{0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
+inline constexpr IID TEST_EVENTS_IID{0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 9}};
+inline constexpr CLSID TEST_CLSID{0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 10}};
 
-constexpr DISPID kCount = 1;
-constexpr DISPID kName = 2;
-constexpr DISPID kFlag = 3;
-constexpr DISPID kFixed = 4;
-constexpr DISPID kSubtract = 10;
-constexpr DISPID kPing = 11;
-constexpr DISPID kFired = 1;
+constexpr DISPID DISPID_COUNT = 1;
+constexpr DISPID DISPID_NAME = 2;
+constexpr DISPID DISPID_FLAG = 3;
+constexpr DISPID DISPID_FIXED = 4;
+constexpr DISPID DISPID_SUBTRACT = 10;
+constexpr DISPID DISPID_PING = 11;
+constexpr DISPID DISPID_FIRED = 1;
 
-inline constexpr com::TypeLibParam kSubtractParams[] = {{"a", VT_I4, "long"}, {"b", VT_I4, "long"}};
-inline constexpr com::TypeLibParam kFiredParams[] = {{"value", VT_I2, "short"}, {"label", VT_BSTR, "BSTR"}};
-inline constexpr com::TypeLibMember kTestMembers[] = {
-    {kCount, "Count", com::MemberKind::Property, VT_I2, "short", "a count"},
-    {kName, "Name", com::MemberKind::Property, VT_BSTR, "BSTR", "a name"},
-    {kFlag, "Flag", com::MemberKind::Property, VT_BOOL, "BOOL", "a flag"},
-    {kFixed, "Fixed", com::MemberKind::Property, VT_I4, "long", "read only"},
+inline constexpr com::TypeLibParam SUBTRACT_PARAMS[] = {{"a", VT_I4, "long"}, {"b", VT_I4, "long"}};
+inline constexpr com::TypeLibParam FIRED_PARAMS[] = {{"value", VT_I2, "short"}, {"label", VT_BSTR, "BSTR"}};
+inline constexpr com::TypeLibMember TEST_MEMBERS[] = {
+    {DISPID_COUNT, "Count", com::MemberKind::Property, VT_I2, "short", "a count"},
+    {DISPID_NAME, "Name", com::MemberKind::Property, VT_BSTR, "BSTR", "a name"},
+    {DISPID_FLAG, "Flag", com::MemberKind::Property, VT_BOOL, "BOOL", "a flag"},
+    {DISPID_FIXED, "Fixed", com::MemberKind::Property, VT_I4, "long", "read only"},
     {DISPID_BACKCOLOR, "BackColor", com::MemberKind::Property, VT_UI4, "OLE_COLOR", "back"},
     {DISPID_BORDERSTYLE, "BorderStyle", com::MemberKind::Property, VT_I2, "short", "border"},
     {DISPID_FORECOLOR, "ForeColor", com::MemberKind::Property, VT_UI4, "OLE_COLOR", "fore"},
-    {kSubtract, "Subtract", com::MemberKind::Method, VT_I4, "long", "a - b", kSubtractParams},
-    {kPing, "Ping", com::MemberKind::Method, VT_VOID, "void", "fires Fired"},
+    {DISPID_SUBTRACT, "Subtract", com::MemberKind::Method, VT_I4, "long", "a - b", SUBTRACT_PARAMS},
+    {DISPID_PING, "Ping", com::MemberKind::Method, VT_VOID, "void", "fires Fired"},
 };
-inline constexpr com::TypeLibMember kTestEvents[] = {
-    {kFired, "Fired", com::MemberKind::Event, VT_VOID, "void", "fired", kFiredParams}};
-inline constexpr com::TypeLibInterface kTestDispatch{"_DTest", kTestDispatchIid, "test", kTestMembers};
-inline constexpr com::TypeLibInterface kTestEventInterface{"_DTestEvents", kTestEventsIid, "events",
-                                                           kTestEvents};
-inline constexpr com::TypeLibCoClass kTestClass{"Test", kTestClsid, "Test control", &kTestDispatch,
-                                                &kTestEventInterface};
+inline constexpr com::TypeLibMember TEST_EVENTS[] = {
+    {DISPID_FIRED, "Fired", com::MemberKind::Event, VT_VOID, "void", "fired", FIRED_PARAMS}};
+inline constexpr com::TypeLibInterface TEST_DISPATCH{"_DTest", TEST_DISPATCH_IID, "test", TEST_MEMBERS};
+inline constexpr com::TypeLibInterface TEST_EVENT_INTERFACE{"_DTestEvents", TEST_EVENTS_IID, "events",
+                                                           TEST_EVENTS};
+inline constexpr com::TypeLibCoClass TEST_CLASS{"Test", TEST_CLSID, "Test control", &TEST_DISPATCH,
+                                                &TEST_EVENT_INTERFACE};
 
 class TestControl final : public COleControl {
  public:
-  TestControl() : COleControl(kTestClass) {
-    AddDispatchEntry(propertyNotify(kCount, count, [this] {
+  TestControl() : COleControl(TEST_CLASS) {
+    AddDispatchEntry(propertyNotify(DISPID_COUNT, count, [this] {
       ++countNotified;
       SetModifiedFlag();
     }));
-    AddDispatchEntry(propertyNotify(kName, name, [this] { SetModifiedFlag(); }));
-    AddDispatchEntry(propertyNotify(kFlag, flag, [this] { SetModifiedFlag(); }));
-    AddDispatchEntry({kFixed, [] { return com::Variant(int32_t{42}); }, nullptr, nullptr});
-    AddDispatchEntry({kSubtract, nullptr, nullptr, [](std::span<const com::Variant> args) {
+    AddDispatchEntry(propertyNotify(DISPID_NAME, name, [this] { SetModifiedFlag(); }));
+    AddDispatchEntry(propertyNotify(DISPID_FLAG, flag, [this] { SetModifiedFlag(); }));
+    AddDispatchEntry({DISPID_FIXED, [] { return com::Variant(int32_t{42}); }, nullptr, nullptr});
+    AddDispatchEntry({DISPID_SUBTRACT, nullptr, nullptr, [](std::span<const com::Variant> args) {
                         return com::Variant(args[0].lVal - args[1].lVal);
                       }});
-    AddDispatchEntry({kPing, nullptr, nullptr, [this](std::span<const com::Variant>) {
-                        FireEvent(kFired, {com::Variant(int16_t{5}), com::Variant("five")});
+    AddDispatchEntry({DISPID_PING, nullptr, nullptr, [this](std::span<const com::Variant>) {
+                        FireEvent(DISPID_FIRED, {com::Variant(int16_t{5}), com::Variant("five")});
                         return com::Variant();
                       }});
   }
