@@ -63,7 +63,7 @@ constexpr quorlin::com::TypeLibrary kLibrary{"TestCounterLib", LIBID_TestCounter
                                              "Test counter library", nullptr, kInterfaces, {}, {}};
 
 constexpr VS_FIXEDFILEINFO kFixed{VS_FFI_SIGNATURE, VS_FFI_STRUCVERSION, 0x00020003, 0x00040005,
-                                  0x00020003, 0x00040005, 0x3F, 0, VOS__WINDOWS32, VFT_DLL, 0, 0, 0};
+                                  0x00020003, 0x00040005, 0x3F, 0, VOS_UNKNOWN, VFT_DLL, 0, 0, 0};
 QUORLIN_VERSION_RESOURCE(kVersion, quorlin::platform::makeVersionResource(
                                        kFixed, "CompanyName\0" "Tests\0"
                                                "FileVersion\0" "2.3.4.5\0"));

@@ -61,6 +61,11 @@ class QUORLIN_EXPORT COleObjectFactory : public IClassFactory {
   HRESULT CreateInstance(IUnknown* outer, REFIID iid, void** object) override;
   HRESULT LockServer(BOOL lock) override;
 
+  // The module that owns the factory destroys it at unload.
+  virtual ~COleObjectFactory() = default;
+  COleObjectFactory(const COleObjectFactory&) = delete;
+  COleObjectFactory& operator=(const COleObjectFactory&) = delete;
+
   const CLSID& ClassId() const { return clsid_; }
   const char* ProgId() const { return progId_; }
   // Writes (registering) or removes the class's registry entries; false
@@ -70,9 +75,6 @@ class QUORLIN_EXPORT COleObjectFactory : public IClassFactory {
  protected:
   COleObjectFactory(ServerLocks& locks, const CLSID& clsid, const char* progId)
       : locks_(locks), clsid_(clsid), progId_(progId) {}
-  virtual ~COleObjectFactory() = default;
-  COleObjectFactory(const COleObjectFactory&) = delete;
-  COleObjectFactory& operator=(const COleObjectFactory&) = delete;
 
   // A new object with one reference for the caller.
   virtual HRESULT CreateObject(IUnknown** object) = 0;

@@ -20,6 +20,9 @@ constexpr LONG OLEIVERB_PROPERTIES = -7;
 constexpr DWORD OLEVERBATTRIB_ONCONTAINERMENU = 0x2;
 
 constexpr HRESULT OLE_E_NOT_INPLACEACTIVE = makeHresult(0x80040010);
+// What a server's DllRegisterServer and DllUnregisterServer report.
+constexpr HRESULT SELFREG_E_TYPELIB = makeHresult(0x80040200);
+constexpr HRESULT SELFREG_E_CLASS = makeHresult(0x80040201);
 constexpr HRESULT OLEOBJ_E_INVALIDVERB = makeHresult(0x80040181);
 
 struct OLEVERB {

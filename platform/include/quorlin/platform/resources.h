@@ -33,7 +33,7 @@ struct QuorlinStringResource {
 
 constexpr DWORD VS_FFI_SIGNATURE = 0xFEEF04BD;
 constexpr DWORD VS_FFI_STRUCVERSION = 0x00010000;
-constexpr DWORD VOS__WINDOWS32 = 0x4;
+constexpr DWORD VOS_UNKNOWN = 0;
 constexpr DWORD VFT_DLL = 0x2;
 
 struct VS_FIXEDFILEINFO {
