@@ -130,6 +130,8 @@ class HostedControl::EventSink final : public HostObject<IDispatch> {
   const com::TypeLibInterface* events_;
 };
 
+std::string defaultControlModule() { return runtimeFolder() + "/" + kControlModule; }
+
 HostedControl::HostedControl() = default;
 
 HostedControl::~HostedControl() { release(); }

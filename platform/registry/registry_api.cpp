@@ -73,7 +73,7 @@ std::optional<std::string> unwritableReason(const std::string& path) {
   }
   const std::string folder = folderOf(path);
   if (::stat(folder.c_str(), &info) == 0 && readOnly(folder, info, W_OK | X_OK))
-    return "the hive's folder " + folder + " is read-only";
+    return "the hive " + path + " cannot be changed: its folder " + folder + " is read-only";
   return std::nullopt;
 }
 
