@@ -28,9 +28,11 @@ std::string modulePath(HMODULE module) {
 
 class ClassTable {
  public:
+  // Never destroyed: servers still loaded at exit stay loaded until the
+  // process ends, instead of being unloaded after the handle table is gone.
   static ClassTable& instance() {
-    static ClassTable table;
-    return table;
+    static ClassTable* const table = new ClassTable;
+    return *table;
   }
 
   HRESULT offer(REFCLSID clsid, IUnknown* object, DWORD* cookie) {
