@@ -119,6 +119,12 @@ class HostedControl::EventSink final : public HostObject<IDispatch> {
   const com::TypeLibInterface* events_;
 };
 
+std::string defaultControlModule() {
+  const std::optional<std::string> folder =
+      platform::moduleFolderOf(reinterpret_cast<const void*>(&GlobalAlloc));
+  return folder ? *folder + "/" + CONTROL_MODULE : std::string(CONTROL_MODULE);
+}
+
 HostedControl::HostedControl() = default;
 
 HostedControl::~HostedControl() { release(); }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine_binding.h"
 #include "quorlin/control/type_library.h"
@@ -23,6 +24,12 @@ constexpr size_t MAX_PATH_CHARS = 259;
 constexpr DWORD MAX_SETTINGS_VALUE_BYTES = 1u << 16;
 constexpr const char* SETTINGS_KEY = "Software\\Corvalen\\Quorlin";
 constexpr DWORD CONTROL_VERSION = 0x00010000;  // 1.0: major in the high word
+// Activate when visible, set the client site first, inside-out, cannot link
+// inside, recompose on resize.
+constexpr DWORD QUORLIN_MISC_STATUS = OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST |
+                                      OLEMISC_INSIDEOUT | OLEMISC_CANTLINKINSIDE |
+                                      OLEMISC_RECOMPOSEONRESIZE;
+static_assert(QUORLIN_MISC_STATUS == 131473);
 
 inline void closeRegistryKey(HKEY key) { RegCloseKey(key); }
 using UniqueRegistryKey = UniqueHandle<closeRegistryKey>;
@@ -66,6 +73,15 @@ class CQuorlinCtrl : public framework::COleControl {
   // Draws the current view into a new picture of the client area's size.
   void RenderView(HDC dc);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // ---- what the control tells hosts ----
+  DWORD GetMiscStatus() const override;
+  // The one page, CQuorlinPropPage.
+  std::vector<CLSID> GetPropPageIDs() const override;
+  // String 1 of the control's module.
+  std::string GetUserTypeName() const override;
+  // QUORLINLib 1.0 as registered.
+  HRESULT GetTypeLib(LCID locale, ITypeLib** library) override;
 
   // ---- zoom, scrolling and pan ----
   void SetZoom(int code, const RECT& bounds);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.h"
+#include "module_commands.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ constexpr char USAGE[] =
     "       quorlin render FILE -o OUT.png --size WxH [--page N] [--rotate DEG] [--zoom Z]...\n"
     "                      [--origin X,Y] [--raster-scale normal|preserve-black|scale-to-gray]\n"
     "       quorlin quickview FILE [--width W] [--height H] [--mono] [--displayed --size WxH ...]\n"
+    "       quorlin register [--unregister] [MODULE]\n"
+    "       quorlin --version\n"
     "every command takes --filters DIR to read plug-ins from another folder\n";
 
 int usage(const char* problem) {
@@ -102,6 +105,9 @@ const char* parseOptions(int argc, char** argv, Options& o) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage(nullptr);
+  if (std::strcmp(argv[1], "--version") == 0)
+    return argc == 2 ? runVersion() : usage("--version takes nothing");
+  if (std::strcmp(argv[1], "register") == 0) return runRegister(argc - 2, argv + 2);
   Options options;
   options.command = argv[1];
   if (const char* problem = parseOptions(argc, argv, options)) return usage(problem);

@@ -32,6 +32,10 @@ struct HostOptions {
   std::optional<OLE_COLOR> ambientForeColor;
 };
 
+// The control module a host uses by default: libquorlin.so in the runtime's
+// own folder (build/lib, or lib/quorlin when installed).
+std::string defaultControlModule();
+
 class HostedControl {
  public:
   // Loads the control module, creates a control through its class factory,
