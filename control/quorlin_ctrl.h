@@ -11,6 +11,7 @@
 #include "quorlin/control/records.h"
 #include "quorlin/control/type_library.h"
 #include "quorlin/control/view_geometry.h"
+#include "quorlin/control/viewer.h"
 #include "quorlin/platform/framework.h"
 #include "quorlin/platform/registry.h"
 #include "quorlin/platform/unique_handles.h"
@@ -39,9 +40,18 @@ struct PageRect {
   int32_t bottom = 0;
 };
 
-class CQuorlinCtrl : public framework::COleControl {
+class CQuorlinCtrl : public framework::COleControl, public IQuorlinViewer {
  public:
   explicit CQuorlinCtrl(ControlBindings bindings);
+
+  // IUnknown, shared by the framework's interfaces and IQuorlinViewer
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override { return COleControl::AddRef(); }
+  ULONG Release() override { return COleControl::Release(); }
+  // IQuorlinViewer
+  HRESULT GetViewState(ViewerViewState* state) override;
+  HRESULT SetViewState(const ViewerViewState* state) override;
+  HRESULT RenderLens(int32_t x, int32_t y, int32_t size, double factor, HBITMAP* bitmap) override;
 
   // ---- notify operations other operations call after setting a member ----
   void OnActionChanged();
@@ -172,12 +182,23 @@ class CQuorlinCtrl : public framework::COleControl {
   void DrawRubberBand(PagePoint from, PagePoint to);
   static int32_t WINAPIV ProgressCallback(int32_t context, int32_t, int32_t percent);
 
+  // keys, wheel, resizing and the cursor, beyond the mouse modes
+  void OnViewerInput(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnKeyDown(WPARAM key);
+  void OnWheel(bool horizontalWheel, WPARAM wParam, PagePoint at);
+  void OnSize();
+  void ScrollTo(int bar, int64_t position);
+  void ZoomAround(PagePoint at, int code);
+  void ShowModeCursor() const;
+
   ControlBindings bindings_;
   // Whether EngineStart was called, so that destruction stops the engine
   // even after a FilterPath reset cleared m_engineStarted.
   bool engineRunning_ = false;
   UniquePointerHandle progressProcHandle_;
   UniquePointerHandle selfHandle_;
+  // Wheel turns below a notch, kept until they add up to one.
+  int wheelRemainder_[2] = {0, 0};
 };
 
 }  // namespace quorlin::control
