@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.h"
+#include "view_command.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ constexpr char kUsage[] =
     "       quorlin render FILE -o OUT.png --size WxH [--page N] [--rotate DEG] [--zoom Z]...\n"
     "                      [--origin X,Y] [--raster-scale normal|preserve-black|scale-to-gray]\n"
     "       quorlin quickview FILE [--width W] [--height H] [--mono] [--displayed --size WxH ...]\n"
+    "       quorlin view FILE [--page N] [--size WxH] [--rotate DEG] [--zoom Z]... [--origin X,Y]\n"
+    "                    [--raster-scale ...]   (a window for a person; closes with the window)\n"
     "every command takes --filters DIR to read plug-ins from another folder\n";
 
 int usage(const char* problem) {
@@ -113,5 +116,6 @@ int main(int argc, char** argv) {
   if (c == "drawlist") return runDrawList(options);
   if (c == "render") return runRender(options);
   if (c == "quickview") return runQuickView(options);
+  if (c == "view") return runView(options);
   return usage("unknown command");
 }
