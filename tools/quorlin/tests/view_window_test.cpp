@@ -148,7 +148,7 @@ TEST_F(ViewWindow, AZoomWindowDraggedWithRealInputShowsTheHeadlessView) {
   output("xdotool" + at(drag[0]) + " mousedown 1" + at(drag[1]) + at(drag[2]) + " mouseup 1");
   EXPECT_EQ(waitForPicture(window, zoomed), 0u) << "the view after the drag";
 
-  output("xdotool key --window " + window + " ctrl+q");
+  output("xdotool windowfocus --sync " + window + " key ctrl+q");
   EXPECT_EQ(waitForExit(), 0) << "closing the window ends quorlin view";
 }
 
