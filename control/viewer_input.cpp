@@ -5,9 +5,8 @@
 // page's top and bottom; + and - zoom about the window's centre; Esc stops a
 // running load or render. A resized window shows the view again at its new
 // size, and the pointer is a cross-hair while a zoom window can be dragged.
-#include <cmath>
-
 #include <algorithm>
+#include <cmath>
 
 #include "quorlin_ctrl.h"
 
@@ -15,7 +14,6 @@ namespace quorlin::control {
 namespace {
 
 constexpr int kLinesPerNotch = 3;
-constexpr int kWheelAxes = 2;
 
 PagePoint pointOf(LPARAM lParam) { return PagePoint{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)}; }
 
@@ -88,7 +86,6 @@ void CQuorlinCtrl::OnWheel(bool horizontalWheel, WPARAM wParam, PagePoint at) {
     for (int line = 0; line < kLinesPerNotch; ++line)
       Scroll(across ? SB_HORZ : SB_VERT, back ? SB_LINEUP : SB_LINEDOWN, 0);
   }
-  static_assert(kWheelAxes == sizeof wheelRemainder_ / sizeof wheelRemainder_[0]);
 }
 
 // Zooms in or out a step within the scale limits, keeping the page point
