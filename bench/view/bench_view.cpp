@@ -6,7 +6,8 @@
 // repaint. Each is printed as a ratio to the headless time (goal: the Qt
 // window adds at most 10%) and to one copy of the window's pixels (the
 // floor). The best of several repetitions counts; the engine serves one
-// control at a time, so the Qt side runs first, then the headless side.
+// control at a time, so the two sides take turns, twice each, so that a
+// busy machine slows both alike.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -34,11 +35,17 @@ using Clock = std::chrono::steady_clock;
 constexpr QSize kClientArea(1280, 1024);
 constexpr int kOpenRepetitions = 3;
 constexpr int kRepaintRepetitions = 8;
+constexpr int kRounds = 2;
 
 struct Timings {
   double firstPaint = 1e30;
   double zoomIn = 1e30;
   double scrollStep = 1e30;
+  void keepBest(const Timings& other) {
+    firstPaint = std::min(firstPaint, other.firstPaint);
+    zoomIn = std::min(zoomIn, other.zoomIn);
+    scrollStep = std::min(scrollStep, other.scrollStep);
+  }
 };
 
 double secondsSince(Clock::time_point start) {
@@ -171,10 +178,14 @@ int main(int argc, char** argv) {
     std::fclose(out);
   }
   std::printf("bench_view: a %d x %d drawing in a 1280 x 1024 window, scaled to grey; best of %d and %d\n",
-              width, height, kOpenRepetitions, kRepaintRepetitions);
+              width, height, kRounds * kOpenRepetitions, kRounds * kRepaintRepetitions);
   QSize steadyClient;
-  const Timings qt = measureQt(file, steadyClient);
-  const Timings headless = measureHeadless(file, steadyClient);
+  Timings qt;
+  Timings headless;
+  for (int round = 0; round < kRounds; ++round) {
+    qt.keepBest(measureQt(file, steadyClient));
+    headless.keepBest(measureHeadless(file, steadyClient));
+  }
   const double copy = pixelCopySeconds(steadyClient);
   std::printf("  one copy of the %d x %d window's pixels: %.3f ms\n", steadyClient.width(), steadyClient.height(),
               copy * 1e3);
