@@ -1,8 +1,9 @@
 // The window of `quorlin view`: a QuorlinWidget showing the file, arranged as
 // `quorlin render` arranges its view, titled with the file's name and page.
 // A left drag zooms to the dragged window; the wheel, the keys and the
-// scroll bars move and zoom the view; M turns the magnifier on and off;
-// Ctrl+W or Ctrl+Q closes the window.
+// scroll bars move and zoom the view; Ctrl+Page Down and Ctrl+Page Up turn
+// the pages; M turns the magnifier on and off; Ctrl+W or Ctrl+Q closes the
+// window.
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -136,6 +137,14 @@ int showView(const QuorlinViewRequest& request) {
   widget.show();
   QShortcut magnifier(QKeySequence(Qt::Key_M), &widget);
   QObject::connect(&magnifier, &QShortcut::activated, &widget, [&] { widget.setMagnifier(!widget.Magnifier()); });
+  QShortcut nextPage(QKeySequence(Qt::CTRL | Qt::Key_PageDown), &widget);
+  QShortcut previousPage(QKeySequence(Qt::CTRL | Qt::Key_PageUp), &widget);
+  const auto turnPage = [&widget](int by) {
+    const int page = widget.PageNumber() + by;
+    if (page >= 0 && page < widget.GetNumPages()) widget.setPageNumber(page);
+  };
+  QObject::connect(&nextPage, &QShortcut::activated, &widget, [turnPage] { turnPage(1); });
+  QObject::connect(&previousPage, &QShortcut::activated, &widget, [turnPage] { turnPage(-1); });
   QShortcut close(QKeySequence::Close, &widget);
   QShortcut quit(QKeySequence::Quit, &widget);
   for (QShortcut* shortcut : {&close, &quit})
