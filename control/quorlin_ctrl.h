@@ -12,6 +12,7 @@
 #include "quorlin/control/type_library.h"
 #include "quorlin/control/view_geometry.h"
 #include "quorlin/engine/records.h"
+#include "quorlin/control/viewer.h"
 #include "quorlin/platform/framework.h"
 #include "quorlin/platform/registry.h"
 #include "quorlin/platform/unique_handles.h"
@@ -46,9 +47,18 @@ struct PageRect {
   int32_t bottom = 0;
 };
 
-class CQuorlinCtrl : public framework::COleControl {
+class CQuorlinCtrl : public framework::COleControl, public IQuorlinViewer {
  public:
   explicit CQuorlinCtrl(ControlBindings bindings);
+
+  // IUnknown, shared by the framework's interfaces and IQuorlinViewer
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override { return COleControl::AddRef(); }
+  ULONG Release() override { return COleControl::Release(); }
+  // IQuorlinViewer
+  HRESULT GetViewState(ViewerViewState* state) override;
+  HRESULT SetViewState(const ViewerViewState* state) override;
+  HRESULT RenderLens(int32_t x, int32_t y, int32_t size, double factor, HBITMAP* bitmap) override;
 
   // ---- notify operations other operations call after setting a member ----
   void OnActionChanged();
@@ -188,12 +198,23 @@ class CQuorlinCtrl : public framework::COleControl {
   void DrawRubberBand(PagePoint from, PagePoint to);
   static int32_t WINAPIV ProgressCallback(int32_t context, int32_t, int32_t percent);
 
+  // keys, wheel, resizing and the cursor, beyond the mouse modes
+  void OnViewerInput(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnKeyDown(WPARAM key);
+  void OnWheel(bool horizontalWheel, WPARAM wParam, PagePoint at);
+  void OnSize();
+  void ScrollTo(int bar, int64_t position);
+  void ZoomAround(PagePoint at, int code);
+  void ShowModeCursor() const;
+
   ControlBindings m_bindings;
   // Whether EngineStart was called, so that destruction stops the engine
   // even after a FilterPath reset cleared m_engineStarted.
   bool m_engineRunning = false;
   UniquePointerHandle m_progressProcHandle;
   UniquePointerHandle m_selfHandle;
+  // Wheel turns below a notch, kept until they add up to one.
+  int m_wheelRemainder[2] = {0, 0};
 };
 
 }  // namespace quorlin::control

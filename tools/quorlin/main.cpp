@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "module_commands.h"
+#include "view_command.h"
 
 namespace {
 
@@ -23,6 +24,8 @@ constexpr char USAGE[] =
     "       quorlin quickview FILE [--width W] [--height H] [--mono] [--displayed --size WxH ...]\n"
     "       quorlin register [--unregister] [MODULE]\n"
     "       quorlin --version\n"
+    "       quorlin view FILE [--page N] [--size WxH] [--rotate DEG] [--zoom Z]... [--origin X,Y]\n"
+    "                    [--raster-scale ...]   (a window for a person; closes with the window)\n"
     "every command takes --filters DIR to read plug-ins from another folder\n";
 
 int usage(const char* problem) {
@@ -119,5 +122,6 @@ int main(int argc, char** argv) {
   if (c == "drawlist") return runDrawList(options);
   if (c == "render") return runRender(options);
   if (c == "quickview") return runQuickView(options);
+  if (c == "view") return runView(options);
   return usage("unknown command");
 }
