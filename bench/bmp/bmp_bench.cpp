@@ -85,7 +85,8 @@ void BM_GetFile24Bit(benchmark::State& state) {
     FileRequest request{};
     copyText(request.fileName, g_inputs->colourPath.c_str());
     if (!bmp::describeBmp(request).ok()) state.SkipWithError("not read");
-    auto table = bmp::loadBmpPage(request);
+    LoadFeedback feedback;
+    auto table = bmp::loadBmpPage(request, feedback);
     if (!table) state.SkipWithError(table.error().message.c_str());
     {
       GlobalLockGuard lock(*table);

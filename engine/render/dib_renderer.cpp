@@ -66,20 +66,20 @@ Expected<DibLayout> readLayout(std::span<const uint8_t> block) {
   const auto compression = in.u32(16);
   const auto used = in.u32(32);
   if (!headerSize || *headerSize < 40 || !in.has(0, *headerSize) || !used)
-    return fail("the bitmap header is short");
+    return fail(ErrorKind::CutShort, "the bitmap header is short");
   DibLayout dib;
   dib.width = *width;
   dib.topDown = *height < 0;
   const int64_t lines = dib.topDown ? -static_cast<int64_t>(*height) : *height;
   if (dib.width <= 0 || dib.width > kMaxDimension || lines <= 0 || lines > kMaxDimension)
-    return fail("the bitmap size is out of range");
+    return fail(ErrorKind::OverLimit, "the bitmap size is out of range");
   dib.height = static_cast<int32_t>(lines);
   dib.bitCount = *bitCount;
   const uint16_t bits = dib.bitCount;
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-    return fail("the bit count is not drawable");
+    return fail(ErrorKind::Malformed, "the bit count is not drawable");
   if (*compression != kRgb && !(*compression == kBitFields && (bits == 16 || bits == 32)))
-    return fail("the compression is not drawable");
+    return fail(ErrorKind::Malformed, "the compression is not drawable");
 
   size_t offset = *headerSize;
   dib.rgb = defaultChannels(bits);
@@ -87,14 +87,14 @@ Expected<DibLayout> readLayout(std::span<const uint8_t> block) {
     // Masks follow a 40-byte header, or sit inside a longer one.
     const size_t maskAt = *headerSize >= 52 ? 40 : *headerSize;
     const auto r = in.u32(maskAt), g = in.u32(maskAt + 4), b = in.u32(maskAt + 8);
-    if (!r || !g || !b) return fail("the bit-field masks are missing");
+    if (!r || !g || !b) return fail(ErrorKind::CutShort, "the bit-field masks are missing");
     dib.rgb = {Channel::of(*r), Channel::of(*g), Channel::of(*b)};
     if (*headerSize < 52) offset += 12;
   }
   if (bits <= 8) {
     const uint32_t entries = *used ? std::min<uint32_t>(*used, 1u << bits) : 1u << bits;
     const uint32_t stored = *used ? *used : 1u << bits;
-    if (!in.has(offset, size_t{stored} * 4)) return fail("the colour table is cut short");
+    if (!in.has(offset, size_t{stored} * 4)) return fail(ErrorKind::CutShort, "the colour table is cut short");
     for (uint32_t i = 0; i < entries; ++i)
       dib.colours.push_back(*in.u8(offset + 4 * i + 2) << 16 | *in.u8(offset + 4 * i + 1) << 8 |
                             *in.u8(offset + 4 * i));
@@ -103,7 +103,7 @@ Expected<DibLayout> readLayout(std::span<const uint8_t> block) {
   }
   dib.stride = (static_cast<size_t>(dib.width) * bits + 31) / 32 * 4;
   const auto rows = in.span(offset, dib.stride * static_cast<size_t>(dib.height));
-  if (!rows) return fail("the pixel rows are cut short");
+  if (!rows) return fail(ErrorKind::CutShort, "the pixel rows are cut short");
   dib.pixels = *rows;
   return dib;
 }
@@ -135,9 +135,9 @@ int32_t sampled(double origin, double scale, int32_t o, int32_t limit) {
 }  // namespace
 
 Status drawDib(HGLOBAL block, const Placement& at, Canvas& canvas, const RenderProgress& progress) {
-  if (!(at.scaleX > 0) || !(at.scaleY > 0)) return fail("the scale is not positive");
+  if (!(at.scaleX > 0) || !(at.scaleY > 0)) return fail(ErrorKind::Malformed, "the scale is not positive");
   GlobalLockGuard lock(block);
-  if (!lock) return fail("the page picture is not a live block");
+  if (!lock) return fail(ErrorKind::Malformed, "the page picture is not a live block");
   auto dib = readLayout(lock.bytes());
   if (!dib) return dib.error();
   std::vector<int32_t> columns(static_cast<size_t>(canvas.width));
@@ -152,7 +152,7 @@ Status drawDib(HGLOBAL block, const Placement& at, Canvas& canvas, const RenderP
     for (int32_t ox = 0; ox < canvas.width; ++ox)
       if (const int32_t x = columns[static_cast<size_t>(ox)]; x >= 0) out[ox] = pixelAt(*dib, row, x);
     if (progress && oy % 64 == 63 && !progress(static_cast<int32_t>(100LL * (oy + 1) / canvas.height)))
-      return fail("stopped");
+      return fail(ErrorKind::Stopped, "stopped");
   }
   return ok();
 }

@@ -33,18 +33,18 @@ Status checkCompression(const DibHeader& header) {
     case COMPRESSION_RLE8:
     case COMPRESSION_RLE4:
       if (header.bitCount != (header.compression == COMPRESSION_RLE8 ? 8 : 4))
-        return fail("run-length compression does not match the bit count");
-      if (header.height < 0) return fail("run-length pictures cannot be stored top-down");
+        return fail(ErrorKind::Malformed, "run-length compression does not match the bit count");
+      if (header.height < 0) return fail(ErrorKind::Malformed, "run-length pictures cannot be stored top-down");
       return ok();
     case COMPRESSION_BITFIELDS:
     case COMPRESSION_ALPHA_BITFIELDS:
       if (header.bitCount != 16 && header.bitCount != 32)
-        return fail("bit-field compression needs 16 or 32 bits per pixel");
+        return fail(ErrorKind::Malformed, "bit-field compression needs 16 or 32 bits per pixel");
       return ok();
     default:
       // Other codings are passed on undecoded, but a bilevel page is scanned
       // as plain rows, so it cannot carry one.
-      if (header.bitCount == 1) return fail("a bilevel picture must be uncompressed");
+      if (header.bitCount == 1) return fail(ErrorKind::Malformed, "a bilevel picture must be uncompressed");
       return ok();
   }
 }
@@ -64,14 +64,14 @@ Expected<uint64_t> pixelBytes(const DibHeader& header, uint64_t available) {
     case COMPRESSION_BITFIELDS:
     case COMPRESSION_ALPHA_BITFIELDS: {
       const auto bytes = boundedProduct(DibRowStride(width, header.bitCount), header.rows(), available);
-      if (!bytes) return fail("pixel rows reach past the end of the source");
+      if (!bytes) return fail(ErrorKind::CutShort, "pixel rows reach past the end of the source");
       return *bytes;
     }
     case COMPRESSION_RLE8:
     case COMPRESSION_RLE4: {
       const auto rows = boundedProduct(DibRowStride(width, 8), header.rows(), MAX_EXPANDED_DIB_BYTES);
       if (!rows || *rows + INFO_HEADER_BYTES + 256 * 4 > MAX_EXPANDED_DIB_BYTES)
-        return fail("run-length picture is too large to expand");
+        return fail(ErrorKind::OverLimit, "run-length picture is too large to expand");
       return uint64_t{0};  // the codes are read as far as they go
     }
     default:
@@ -137,19 +137,19 @@ uint64_t DibRowStride(uint32_t width, uint32_t bitCount) {
 }
 
 Status checkDibLayout(const DibHeader& header, uint64_t available) {
-  if (header.planes != 1) return fail("the picture must have one plane");
-  if (!validBitCount(header)) return fail("unsupported bit count");
-  if (header.width <= 0) return fail("width must be positive");
-  if (header.height == 0 || header.height == INT32_MIN) return fail("height is out of range");
+  if (header.planes != 1) return fail(ErrorKind::Malformed, "the picture must have one plane");
+  if (!validBitCount(header)) return fail(ErrorKind::Malformed, "unsupported bit count");
+  if (header.width <= 0) return fail(ErrorKind::Malformed, "width must be positive");
+  if (header.height == 0 || header.height == INT32_MIN) return fail(ErrorKind::Malformed, "height is out of range");
   if (header.bitCount == 1 && header.width > RUN_IMAGE_MAX_WIDTH)
-    return fail("a bilevel picture is wider than a run image can hold");
-  if (!header.isCore() && header.colorsUsed > 0xFFFF) return fail("colours-used field is out of range");
+    return fail(ErrorKind::OverLimit, "a bilevel picture is wider than a run image can hold");
+  if (!header.isCore() && header.colorsUsed > 0xFFFF) return fail(ErrorKind::Malformed, "colours-used field is out of range");
   if (Status compression = checkCompression(header); !compression) return compression;
   const auto pixels = pixelBytes(header, available);
   if (!pixels) return pixels.error();
   // Each term is below 2^36, so the sum cannot overflow.
   if (DibPixelOffset(header) + *pixels > available)
-    return fail("header, colour table or pixel rows reach past the end of the source");
+    return fail(ErrorKind::CutShort, "header, colour table or pixel rows reach past the end of the source");
   return ok();
 }
 

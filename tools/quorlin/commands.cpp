@@ -71,6 +71,8 @@ Opened openDocument(const Options& options) {
     return opened;
   }
   opened.doc = std::move(*doc);
+  if (opened.doc->warning)
+    std::fprintf(stderr, "quorlin: %s: warning: %s\n", options.file.c_str(), opened.doc->warning->message.c_str());
   return opened;
 }
 
@@ -95,7 +97,7 @@ Status writePbm(HGLOBAL image, int32_t width, int32_t height, const std::string&
   out << "P4\n" << width << " " << height << "\n";
   out.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size()));
   out.close();
-  if (!out) return fail("cannot write the output file");
+  if (!out) return fail(ErrorKind::InputOutput, "cannot write the output file");
   return ok();
 }
 
@@ -105,7 +107,7 @@ Expected<UniqueGlobal> monoDibOf(HGLOBAL image, int32_t width, int32_t height) {
   if (!reader) return reader.error();
   const size_t stride = (static_cast<size_t>(width) + 31) / 32 * 4;
   UniqueGlobal dib = allocateGlobal(48 + stride * static_cast<size_t>(height), true);
-  if (!dib) return fail("no memory for the picture");
+  if (!dib) return fail(ErrorKind::OutOfMemory, "no memory for the picture");
   GlobalLockGuard lock(dib.get());
   uint8_t* out = lock.data();
   putU32(out, 40);
@@ -133,11 +135,11 @@ Expected<UniqueGlobal> monoDibOf(HGLOBAL image, int32_t width, int32_t height) {
 // A 24-bit packed DIB of a rendered bitmap.
 Expected<UniqueGlobal> dibOfBitmap(HBITMAP bitmap) {
   BITMAP shape{};
-  if (!GetObjectA(bitmap, sizeof shape, &shape)) return fail("the picture is unreadable");
+  if (!GetObjectA(bitmap, sizeof shape, &shape)) return fail(ErrorKind::Malformed, "the picture is unreadable");
   const size_t stride = (static_cast<size_t>(shape.bmWidth) * 24 + 31) / 32 * 4;
   const size_t bytes = stride * static_cast<size_t>(shape.bmHeight);
   UniqueGlobal dib = allocateGlobal(sizeof(BITMAPINFOHEADER) + bytes, true);
-  if (!dib) return fail("no memory for the picture");
+  if (!dib) return fail(ErrorKind::OutOfMemory, "no memory for the picture");
   GlobalLockGuard lock(dib.get());
   auto* info = reinterpret_cast<BITMAPINFO*>(lock.data());
   info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -150,7 +152,7 @@ Expected<UniqueGlobal> dibOfBitmap(HBITMAP bitmap) {
                                     lock.data() + sizeof(BITMAPINFOHEADER), bytes, info,
                                     DIB_RGB_COLORS);
   DeleteDC(dc);
-  if (rows != shape.bmHeight) return fail("the picture is unreadable");
+  if (rows != shape.bmHeight) return fail(ErrorKind::Malformed, "the picture is unreadable");
   lock.unlock();
   return dib;
 }

@@ -20,7 +20,8 @@ namespace {
 
 void readAndRelease(FileRequest& request) {
   if (!bmp::describeBmp(request).ok()) return;
-  auto table = bmp::loadBmpPage(request);
+  LoadFeedback feedback;
+  auto table = bmp::loadBmpPage(request, feedback);
   if (!table) return;
   {
     GlobalLockGuard lock(*table);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quorlin/filters/run_image.h"
+#include "quorlin/filters/tiled_assembly.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ TEST(TileJoiner, GridRefusesWhatARunImageCannotHold) {
   EXPECT_TRUE(TileGrid::cover(32767, 100, 32767 / 7).ok());  // 7 × 4681 = 32767
   EXPECT_FALSE(TileGrid::cover(100, 0, 512).ok());
   EXPECT_FALSE(TileGrid::cover(100, 100, 0).ok());
-  EXPECT_FALSE(TileGrid::cover(100, MAX_RUN_IMAGE_LINES + 1, 1).ok());
+  EXPECT_FALSE(TileGrid::cover(100, RUN_IMAGE_MAX_LINES + 1, 1).ok());
 }
 
 // Every other pixel black across 63 tiles of 512: 16128 pairs a line, more
@@ -243,9 +244,8 @@ TEST(AssembleTiledPicture, ReportsProgressAfterEachRowAndCancelsWithNothingLeft)
   for (auto* callback : {&record, &stopAtSecondReport}) {
     reported.clear();
     UniquePointerHandle progress(QuorlinRegisterPointer(reinterpret_cast<void*>(callback)));
-    FileRequest request{};
-    request.progress = progress.get();
-    auto picture = assembleTiledPicture(grid, source, request);
+    LoadFeedback feedback(progress.get());
+    auto picture = assembleTiledPicture(grid, source, feedback);
     if (callback == &record) {
       ASSERT_TRUE(picture.ok());
       EXPECT_EQ(reported, (std::vector<int32_t>{0, 25, 50, 75, 100}));
@@ -254,7 +254,8 @@ TEST(AssembleTiledPicture, ReportsProgressAfterEachRowAndCancelsWithNothingLeft)
       EXPECT_EQ(rows[3], "...#...............#....");
       EXPECT_EQ(rows[11], "...........#............");
     } else {
-      EXPECT_FALSE(picture.ok());
+      ASSERT_FALSE(picture.ok());
+      EXPECT_EQ(picture.error().kind, ErrorKind::Stopped);
       EXPECT_EQ(reported, (std::vector<int32_t>{0, 25}));
     }
   }
@@ -264,11 +265,13 @@ TEST(AssembleTiledPicture, ReportsProgressAfterEachRowAndCancelsWithNothingLeft)
 TEST(AssembleTiledPicture, StopsAtATileThatCannotBeMade) {
   const size_t blocks = QuorlinLiveGlobalBlocks();
   auto source = [&](int32_t row, int32_t column) -> Expected<UniqueRunImage> {
-    if (row == 1 && column == 1) return fail("memory ran out");
+    if (row == 1 && column == 1) return fail(ErrorKind::OutOfMemory, "memory ran out");
     return tileFromRows(Rows(8, "##..##.."));
   };
-  FileRequest request{};
-  EXPECT_FALSE(assembleTiledPicture(gridOf(16, 16, 8), source, request).ok());
+  LoadFeedback feedback;
+  const auto picture = assembleTiledPicture(gridOf(16, 16, 8), source, feedback);
+  ASSERT_FALSE(picture.ok());
+  EXPECT_EQ(picture.error().kind, ErrorKind::OutOfMemory);
   EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);
 }
 
