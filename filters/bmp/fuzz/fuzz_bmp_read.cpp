@@ -18,11 +18,17 @@ using namespace quorlin;
 
 namespace {
 
+// Every refusal says why.
+void requireReason(const Error& error) {
+  if (error.message.empty()) std::abort();
+}
+
 void readAndRelease(FileRequest& request) {
-  if (!bmp::describeBmp(request).ok()) return;
+  const Status described = bmp::describeBmp(request);
+  if (!described) return requireReason(described.error());
   LoadFeedback feedback;
   auto table = bmp::loadBmpPage(request, feedback);
-  if (!table) return;
+  if (!table) return requireReason(table.error());
   {
     GlobalLockGuard lock(*table);
     const auto* entry = reinterpret_cast<const PageEntry*>(lock.data());
