@@ -11,7 +11,6 @@
 namespace quorlin::engine {
 namespace {
 
-constexpr int32_t kWriterCode = 10;
 constexpr char kPriorityValue[] = "Priority";
 constexpr char kExcludedValue[] = "Excluded";
 
@@ -141,7 +140,7 @@ std::vector<size_t> FilterSet::searchOrder(int preferred, const char* fileName) 
 
 int FilterSet::writerIndex() const {
   for (size_t i = 0; i < filters_.size(); ++i)
-    if (descriptors_[i].writerCode == kWriterCode && filters_[i].save) return static_cast<int>(i);
+    if (descriptors_[i].writerCode == DIB_WRITER_CODE && filters_[i].save) return static_cast<int>(i);
   return -1;
 }
 

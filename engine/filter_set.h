@@ -39,7 +39,7 @@ class FilterSet {
   // Whether filter `i`'s extension is the one of `fileName`.
   bool matchesExtension(size_t i, const char* fileName) const;
 
-  // The writer plug-in (writer code 10), or -1.
+  // The writer plug-in (DIB_WRITER_CODE), or -1.
   int writerIndex() const;
 
   // Writes each filter's priority and exclusion under `settings`.

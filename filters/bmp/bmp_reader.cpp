@@ -20,18 +20,18 @@ constexpr uint32_t MAX_CORE_COLOURS = 256;
 Expected<BmpFacts> inspectBmp(BmpSource& source) {
   const uint64_t total = source.size();
   if (total > MAX_SOURCE_BYTES) return fail(ErrorKind::OverLimit, "the source is too large");
-  std::array<uint8_t, FILE_HEADER_BYTES + INFO_HEADER_BYTES> head{};
+  std::array<uint8_t, DIB_FILE_HEADER_BYTES + DIB_INFO_HEADER_BYTES> head{};
   const size_t headBytes = static_cast<size_t>(std::min<uint64_t>(total, head.size()));
   if (!source.readAt(0, std::span(head).first(headBytes)))
     return fail(ErrorKind::InputOutput, "the file header cannot be read");
   if (headBytes < 2 || head[0] != 'B' || head[1] != 'M')
     return fail(ErrorKind::NotOfFormat, "not a BMP file: it does not start with \"BM\"");
-  if (headBytes < FILE_HEADER_BYTES + 4)
+  if (headBytes < DIB_FILE_HEADER_BYTES + 4)
     return fail(ErrorKind::CutShort, "the file ends at byte " + std::to_string(headBytes) +
                                          ", inside its headers");
-  const auto header = readDibHeader(std::span(head).subspan(FILE_HEADER_BYTES, headBytes - FILE_HEADER_BYTES));
-  if (!header) return fail(ErrorKind::Malformed, "bitmap header missing, truncated or of an unknown size");
-  if (Status layout = checkDibLayout(*header, total - FILE_HEADER_BYTES); !layout) return layout.error();
+  const auto header = readDibHeader(std::span(head).subspan(DIB_FILE_HEADER_BYTES, headBytes - DIB_FILE_HEADER_BYTES));
+  if (!header) return header.error();
+  if (Status layout = checkDibLayout(*header, total - DIB_FILE_HEADER_BYTES); !layout) return layout.error();
   return BmpFacts{*header, total};
 }
 
@@ -42,9 +42,9 @@ int32_t colourCount(const DibHeader& header) {
 
 const char* compressionName(const DibHeader& header) {
   switch (header.compression) {
-    case COMPRESSION_NONE: return "None";
-    case COMPRESSION_RLE8:
-    case COMPRESSION_RLE4: return "RLE";
+    case DIB_COMPRESSION_NONE: return "None";
+    case DIB_COMPRESSION_RLE8:
+    case DIB_COMPRESSION_RLE4: return "RLE";
     default: return "";
   }
 }
@@ -64,40 +64,37 @@ class PageLoad {
 
  private:
   Status readInfoFile() {
-    dib_ = allocateGlobal(facts_.sourceBytes - FILE_HEADER_BYTES, true);
+    dib_ = allocateGlobal(facts_.sourceBytes - DIB_FILE_HEADER_BYTES, true);
     dibLock_ = GlobalLockGuard(dib_.get());
     if (!dibLock_) return fail(ErrorKind::OutOfMemory, "out of memory for the bitmap");
     putU32(dibLock_.data(), facts_.header.size);
-    return readPixels(FILE_HEADER_BYTES + 4, 4);
+    return readPixels(DIB_FILE_HEADER_BYTES + 4, 4);
   }
 
   // Rebuilds the file with a 40-byte header and 4-byte colour entries.
   Status readCoreFile() {
     const uint32_t colours = DibColorCount(facts_.header);
-    const uint64_t coreTableStart = FILE_HEADER_BYTES + CORE_HEADER_BYTES;
+    const uint64_t coreTableStart = DIB_FILE_HEADER_BYTES + DIB_CORE_HEADER_BYTES;
     if (!source_.readAt(coreTableStart, std::span(coreColours_).first(3 * colours)))
       return fail(ErrorKind::InputOutput, "colour table unreadable");
-    dib_ = allocateGlobal(facts_.sourceBytes + colours + FILE_HEADER_BYTES, true);
+    dib_ = allocateGlobal(facts_.sourceBytes + colours + DIB_FILE_HEADER_BYTES, true);
     dibLock_ = GlobalLockGuard(dib_.get());
     if (!dibLock_) return fail(ErrorKind::OutOfMemory, "out of memory for the bitmap");
     writeInfoHeader(colours);
     for (uint32_t i = 0; i < colours; ++i) {
-      uint8_t* entry = dibLock_.data() + INFO_HEADER_BYTES + 4 * i;
+      uint8_t* entry = dibLock_.data() + DIB_INFO_HEADER_BYTES + 4 * i;
       entry[0] = coreColours_[3 * i];
       entry[1] = coreColours_[3 * i + 1];
       entry[2] = coreColours_[3 * i + 2];
     }
-    return readPixels(coreTableStart + 3 * colours, INFO_HEADER_BYTES + 4 * colours);
+    return readPixels(coreTableStart + 3 * colours, DIB_INFO_HEADER_BYTES + 4 * colours);
   }
 
   void writeInfoHeader(uint32_t colours) {
-    uint8_t* out = dibLock_.data();
-    putU32(out, INFO_HEADER_BYTES);
-    putU32(out + 4, static_cast<uint32_t>(facts_.header.width));
-    putU32(out + 8, static_cast<uint32_t>(facts_.header.height));
-    putU16(out + 12, facts_.header.planes);
-    putU16(out + 14, facts_.header.bitCount);
-    putU32(out + 32, colours);  // compression, image size and resolutions stay 0
+    DibHeader info = facts_.header;  // compression, image size and resolutions stay 0
+    info.size = DIB_INFO_HEADER_BYTES;
+    info.colorsUsed = colours;
+    writeDibInfoHeader(dibLock_.data(), info);
   }
 
   // Reads the source from `from` to its end into the block at `to`, in chunks.
@@ -120,7 +117,7 @@ class PageLoad {
   Expected<HGLOBAL> makePage() {
     const std::span<const uint8_t> dib = dibLock_.bytes();
     const auto header = readDibHeader(dib);
-    if (!header) return fail(ErrorKind::Malformed, "bitmap header lost");
+    if (!header) return header.error();
     UniqueGlobal image;
     UniquePalette palette;
     if (header->bitCount == 1) {
@@ -129,7 +126,7 @@ class PageLoad {
       image = UniqueGlobal(*runs);
     } else {
       palette = MakeDibPalette(dib);
-      if (header->compression == COMPRESSION_RLE8 || header->compression == COMPRESSION_RLE4) {
+      if (header->compression == DIB_COMPRESSION_RLE8 || header->compression == DIB_COMPRESSION_RLE4) {
         Warning damage;
         auto expanded = ExpandRunLengthDib(dib, &damage);
         if (!expanded) return expanded.error();

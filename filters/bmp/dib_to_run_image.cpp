@@ -45,7 +45,7 @@ void writeRunRecord(uint16_t* record, const std::vector<uint16_t>& columns, uint
 }
 
 Status checkBilevel(std::span<const uint8_t> dib, const DibHeader& header) {
-  if (header.bitCount != 1 || header.compression != COMPRESSION_NONE)
+  if (header.bitCount != 1 || header.compression != DIB_COMPRESSION_NONE)
     return fail(ErrorKind::Malformed, "not an uncompressed picture of one bit per pixel");
   if (header.width < 0 || header.width > RUN_IMAGE_MAX_WIDTH) return fail(ErrorKind::OverLimit, "width out of run image range");
   if (DibColorCount(header) == 0 || DibColorTableOffset(header) + 3 > dib.size())

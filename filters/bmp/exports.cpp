@@ -13,7 +13,6 @@ using namespace quorlin;
 namespace {
 
 constexpr uint16_t FILTER_VERSION = 0x0150;  // 1.5
-constexpr int32_t WRITER_CODE = 10;
 
 }  // namespace
 
@@ -28,7 +27,7 @@ QUORLIN_EXPORT void WINAPI InitFilter(FilterDescriptor* descriptor, int32_t, int
   copyText(descriptor->fileTypeText, "(*.BMP) Windows Bitmap");
   descriptor->kind = KIND_COLOR_RASTER;
   descriptor->hasSetup = 0;
-  descriptor->writerCode = WRITER_CODE;
+  descriptor->writerCode = DIB_WRITER_CODE;
 }
 
 QUORLIN_EXPORT int32_t WINAPI GetFileInfo(FileRequest* request) {

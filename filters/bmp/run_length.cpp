@@ -105,14 +105,14 @@ class RunLengthDecoder {
 };
 
 void writeExpandedHeader(uint8_t* out, const DibHeader& source, uint32_t imageSize) {
-  putU32(out, INFO_HEADER_BYTES);
-  putU32(out + 4, static_cast<uint32_t>(source.width));
-  putU32(out + 8, static_cast<uint32_t>(source.height));
-  putU16(out + 12, 1);
-  putU16(out + 14, 8);
-  putU32(out + 16, COMPRESSION_NONE);
-  putU32(out + 20, imageSize);
-  // resolutions, colours used and colours important stay 0
+  DibHeader expanded;  // resolutions, colours used and colours important stay 0
+  expanded.width = source.width;
+  expanded.height = source.height;
+  expanded.planes = 1;
+  expanded.bitCount = 8;
+  expanded.compression = DIB_COMPRESSION_NONE;
+  expanded.imageSize = imageSize;
+  writeDibInfoHeader(out, expanded);
 }
 
 void copyColourTable(uint8_t* out, std::span<const uint8_t> dib, const DibHeader& source) {
@@ -125,20 +125,20 @@ void copyColourTable(uint8_t* out, std::span<const uint8_t> dib, const DibHeader
 Expected<UniqueGlobal> ExpandRunLengthDib(std::span<const uint8_t> dib, Warning* warning) {
   const auto source = readDibHeader(dib);
   if (!source || source->isCore()) return fail(ErrorKind::Malformed, "not a run-length DIB");
-  const bool fourBit = source->compression == COMPRESSION_RLE4;
-  if (source->compression != COMPRESSION_RLE8 && !fourBit) return fail(ErrorKind::Malformed, "not a run-length DIB");
+  const bool fourBit = source->compression == DIB_COMPRESSION_RLE4;
+  if (source->compression != DIB_COMPRESSION_RLE8 && !fourBit) return fail(ErrorKind::Malformed, "not a run-length DIB");
   if (Status layout = checkDibLayout(*source, dib.size()); !layout) return layout.error();
 
   const auto width = static_cast<uint32_t>(source->width);
   const uint64_t stride = DibRowStride(width, 8);
   const uint64_t imageSize = stride * source->rows();  // bounded by checkDibLayout
-  const uint64_t tableEnd = INFO_HEADER_BYTES + EXPANDED_TABLE_ENTRIES * 4;
+  const uint64_t tableEnd = DIB_INFO_HEADER_BYTES + EXPANDED_TABLE_ENTRIES * 4;
   UniqueGlobal block = allocateGlobal(tableEnd + imageSize, true);
   GlobalLockGuard lock(block.get());
   if (!lock) return fail(ErrorKind::OutOfMemory, "out of memory for the expanded picture");
 
   writeExpandedHeader(lock.data(), *source, static_cast<uint32_t>(imageSize));
-  copyColourTable(lock.data() + INFO_HEADER_BYTES, dib, *source);
+  copyColourTable(lock.data() + DIB_INFO_HEADER_BYTES, dib, *source);
   RunLengthDecoder decoder(dib.subspan(DibPixelOffset(*source)), fourBit, lock.data() + tableEnd, stride,
                            width, source->rows());
   decoder.run();

@@ -5,6 +5,7 @@
 
 #include "quorlin/control/host.h"
 #include "quorlin/control/type_library.h"
+#include "quorlin/filters/dib_header.h"
 #include "quorlin/filters/last_error.h"
 
 namespace quorlin::cli {
@@ -13,7 +14,6 @@ namespace {
 using com::Variant;
 using control::HostedControl;
 
-constexpr int64_t kMaxViewPixels = int64_t{1} << 28;
 constexpr OLE_COLOR kWhite = 0x00FFFFFF;
 constexpr OLE_COLOR kBlack = 0x00000000;
 constexpr double kQuarterTurn = 90.0;
@@ -151,7 +151,7 @@ Status savePicture(HostedControl& host, const std::string& pngPath) {
 
 Status renderThroughControl(const ControlRenderRequest& request, const std::string& pngPath) {
   const ViewRequest& view = request.view;
-  if (view.width <= 0 || view.height <= 0 || int64_t{view.width} * view.height > kMaxViewPixels)
+  if (view.width <= 0 || view.height <= 0 || int64_t{view.width} * view.height > BITMAP_MAX_PIXELS)
     return fail(ErrorKind::OverLimit, "the picture would be too large (" + std::to_string(view.width) + " x " +
                 std::to_string(view.height) + ")");
   control::HostOptions options;

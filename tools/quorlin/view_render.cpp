@@ -3,12 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "quorlin/filters/dib_header.h"
 #include "quorlin/platform/unique_handles.h"
 
 namespace quorlin::cli {
 namespace {
-
-constexpr int64_t kMaxBitmapPixels = int64_t{1} << 28;
 
 void deleteDc(HANDLE dc) { DeleteDC(dc); }
 void deleteObject(HANDLE object) { DeleteObject(object); }
@@ -30,7 +29,7 @@ Expected<int> zoomCodeOf(const std::string& word, ViewState& view) {
 }
 
 Expected<HBITMAP> renderWith(Document& doc, RenderParams params, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxBitmapPixels)
+  if (width <= 0 || height <= 0 || int64_t{width} * height > BITMAP_MAX_PIXELS)
     return fail(ErrorKind::OverLimit, "the picture would be too large (" + std::to_string(width) + " x " +
                 std::to_string(height) + ")");
   UniqueDc dc(CreateCompatibleDC(0));

@@ -50,7 +50,7 @@ BmpRecipe eightBit(int32_t width, int32_t height) {
   recipe.width = width;
   recipe.height = height;
   recipe.colours.assign(256, 0x123456);
-  recipe.pixels.assign(bmp::DibRowStride(static_cast<uint32_t>(width), 8) * static_cast<size_t>(std::abs(height)), 7);
+  recipe.pixels.assign(DibRowStride(static_cast<uint32_t>(width), 8) * static_cast<size_t>(std::abs(height)), 7);
   return recipe;
 }
 
@@ -96,7 +96,7 @@ TEST_F(BmpReading, FileInfoReportsKindFormatCompressionAndColours) {
     recipe.compression = c.compression;
     if (c.bits <= 8) recipe.colours.assign(size_t{1} << c.bits, 0);
     if (c.compression == 3) recipe.colours = {0xF800, 0x07E0, 0x001F};  // the three masks
-    recipe.pixels.assign(bmp::DibRowStride(3, c.bits) * 2, 0);
+    recipe.pixels.assign(DibRowStride(3, c.bits) * 2, 0);
     const auto bytes = makeBmp(recipe);
     FileRequest request = requestFor(bytes);
     request.reserved364 = request.reserved368 = -1;
@@ -199,7 +199,7 @@ TEST_F(BmpReading, CoreHeaderBecomesAFortyByteHeaderWithFourByteEntries) {
   std::vector<uint8_t> dib;
   readPage(bytes, dib);
   ASSERT_EQ(dib.size(), bytes.size() + 256 + 14);
-  const auto header = bmp::readDibHeader(dib);
+  const auto header = readDibHeader(dib);
   ASSERT_TRUE(header);
   EXPECT_EQ(header->size, 40u);
   EXPECT_EQ(header->width, 3);

@@ -64,10 +64,10 @@ void expectSamePicture(const RgbImage& actual, const RgbImage& expected, const s
 
 // The page palette repeats the DIB's colour table.
 void expectPaletteMatchesTable(const Page& page, const std::string& name) {
-  const auto header = bmp::readDibHeader(page.image);
+  const auto header = readDibHeader(page.image);
   ASSERT_TRUE(header);
-  const uint32_t at = bmp::DibColorTableOffset(*header);
-  for (size_t i = 0; i < page.palette.size() && i < bmp::DibColorCount(*header); ++i) {
+  const uint32_t at = DibColorTableOffset(*header);
+  for (size_t i = 0; i < page.palette.size() && i < DibColorCount(*header); ++i) {
     const uint8_t* bgr = page.image.data() + at + 4 * i;
     EXPECT_EQ(page.palette[i].peRed, bgr[2]) << name << " entry " << i;
     EXPECT_EQ(page.palette[i].peBlue, bgr[0]) << name << " entry " << i;

@@ -26,7 +26,7 @@ BmpRecipe dibSpec(uint16_t bits, uint32_t colorsUsed, size_t entries, uint32_t c
   recipe.colorsUsed = colorsUsed;
   recipe.compression = compression;
   recipe.colours.assign(entries, 0x808080);
-  recipe.pixels.assign(bmp::DibRowStride(2, bits) * 2, 0x5A);
+  recipe.pixels.assign(DibRowStride(2, bits) * 2, 0x5A);
   return recipe;
 }
 

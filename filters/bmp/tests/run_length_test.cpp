@@ -15,7 +15,7 @@ std::vector<uint8_t> rleDib(uint16_t bits, int32_t width, int32_t height, std::v
   recipe.width = width;
   recipe.height = height;
   recipe.bitCount = bits;
-  recipe.compression = bits == 8 ? bmp::COMPRESSION_RLE8 : bmp::COMPRESSION_RLE4;
+  recipe.compression = bits == 8 ? DIB_COMPRESSION_RLE8 : DIB_COMPRESSION_RLE4;
   recipe.colorsUsed = 3;
   recipe.colours = {0x102030, 0x405060, 0x708090};
   recipe.pixels = std::move(codes);
@@ -25,8 +25,8 @@ std::vector<uint8_t> rleDib(uint16_t bits, int32_t width, int32_t height, std::v
 
 // The expanded picture's indices, top row first, one character per pixel.
 std::vector<std::string> indices(const std::vector<uint8_t>& expanded) {
-  const auto header = bmp::readDibHeader(expanded);
-  const size_t stride = bmp::DibRowStride(static_cast<uint32_t>(header->width), 8);
+  const auto header = readDibHeader(expanded);
+  const size_t stride = DibRowStride(static_cast<uint32_t>(header->width), 8);
   std::vector<std::string> rows;
   for (int y = header->height - 1; y >= 0; --y) {
     std::string row;
@@ -64,13 +64,13 @@ TEST(ExpandRunLengthDib, GivesAnUncompressedEightBitDibWithTheSourceColours) {
   auto expanded = bmp::ExpandRunLengthDib(rleDib(4, 7, 3, {0, 1}));
   ASSERT_TRUE(expanded.ok());
   const auto dib = blockBytes(expanded->get());
-  const auto header = bmp::readDibHeader(dib);
+  const auto header = readDibHeader(dib);
   ASSERT_TRUE(header);
   EXPECT_EQ(header->size, 40u);
   EXPECT_EQ(header->width, 7);
   EXPECT_EQ(header->height, 3);
   EXPECT_EQ(header->bitCount, 8);
-  EXPECT_EQ(header->compression, bmp::COMPRESSION_NONE);
+  EXPECT_EQ(header->compression, DIB_COMPRESSION_NONE);
   EXPECT_EQ(header->colorsUsed, 0u);
   EXPECT_EQ(header->imageSize, 8u * 3);
   EXPECT_EQ(dib.size(), 40u + 1024 + 8 * 3);

@@ -34,7 +34,7 @@ struct FilterDescriptor {
   int32_t hasSetup;
   char modulePath[260];  // engine: the plug-in's file, for hosts that call it directly
   uint8_t engineArea680[132];
-  int32_t writerCode;
+  int32_t writerCode;  // DIB_WRITER_CODE for the plug-in that writes pictures
   uint8_t engineArea816[8];
 };
 static_assert(sizeof(FilterDescriptor) == 824);
@@ -122,6 +122,9 @@ static_assert(sizeof(SaveRequest) == 20);
 static_assert(offsetof(SaveRequest, image) == 8);
 static_assert(offsetof(SaveRequest, progress) == 12);
 static_assert(offsetof(SaveRequest, progressArg) == 16);
+
+// The writer code of the plug-in whose SaveData writes a packed DIB as a file.
+constexpr int32_t DIB_WRITER_CODE = 10;
 
 // SaveData results.
 constexpr int32_t SAVE_WRITTEN = 0;
