@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "bmp_damage.h"
 #include "bmp_source.h"
 #include "quorlin/bmp/dib_palette.h"
 #include "quorlin/bmp/dib_to_run_image.h"
@@ -32,7 +33,7 @@ Expected<BmpFacts> inspectBmp(BmpSource& source) {
   const auto header = readDibHeader(std::span(head).subspan(DIB_FILE_HEADER_BYTES, headBytes - DIB_FILE_HEADER_BYTES));
   if (!header) return header.error();
   if (Status layout = checkDibLayout(*header, total - DIB_FILE_HEADER_BYTES); !layout) return layout.error();
-  return BmpFacts{*header, total};
+  return BmpFacts{*header, total, *ByteReader(head).u32(2)};
 }
 
 int32_t colourCount(const DibHeader& header) {
@@ -118,6 +119,7 @@ class PageLoad {
     const std::span<const uint8_t> dib = dibLock_.bytes();
     const auto header = readDibHeader(dib);
     if (!header) return header.error();
+    noteHeaderDamage(facts_, dib, feedback_);
     UniqueGlobal image;
     UniquePalette palette;
     if (header->bitCount == 1) {
@@ -136,6 +138,10 @@ class PageLoad {
     }
     dibLock_.unlock();
     if (!image) image = std::move(dib_);
+    if (header->bitCount != 1) {
+      GlobalLockGuard pixels(image.get());
+      if (pixels) notePixelsPastTheTable(pixels.bytes(), DibColorCount(*header), feedback_);
+    }
     return makePageTable(header->bitCount == 1, std::move(image), std::move(palette));
   }
 

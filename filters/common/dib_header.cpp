@@ -164,9 +164,9 @@ std::array<uint32_t, 3> DibColorMasks(std::span<const uint8_t> dib, const DibHea
 
 Status checkDib(const DibHeader& header, uint64_t available) {
   if (header.planes != 1)
-    return fail(ErrorKind::Malformed, "the picture has " + std::to_string(header.planes) + " planes, not 1");
+    return fail(ErrorKind::Malformed, "the picture has " + groupedNumber(header.planes) + " planes, not 1");
   if (!validBitCount(header))
-    return fail(ErrorKind::Malformed, std::to_string(header.bitCount) + " bits a pixel are not read");
+    return fail(ErrorKind::Malformed, groupedNumber(header.bitCount) + " bits a pixel are not read");
   if (header.width <= 0) return fail(ErrorKind::Malformed, "the width " + std::to_string(header.width) + " is not positive");
   if (header.height == 0) return fail(ErrorKind::Malformed, "the height is 0");
   if (header.width > DIB_MAX_SIDE || header.rows() > static_cast<uint32_t>(DIB_MAX_SIDE))

@@ -107,7 +107,7 @@ class TileDecoder {
         while (reference[i] <= a0) ++i;
         const int32_t b1 = i + ((i ^ n) & 1);
         const int32_t a1 = reference[b1];
-        if (n == MAX_LINE_CHANGES) return LineEnd::TooManyChanges;
+        if (n == MAX_LINE_CHANGES) return tooManyChanges(bits);
         line[n++] = a1;
         a0 = a1;
         // The reference changes up to b1 lie at or left of the new a0, so
@@ -124,7 +124,7 @@ class TileDecoder {
         const int32_t a1 = reference[b1] + code.offset;
         // A change left of a0 would put the line's changes out of order.
         if (a1 < a0 || a1 < 0) break;
-        if (n == MAX_LINE_CHANGES) return LineEnd::TooManyChanges;
+        if (n == MAX_LINE_CHANGES) return tooManyChanges(bits);
         line[n++] = a1;
         a0 = a1;
         if (code.offset > 0) i = b1 + 1;  // as after V0
@@ -137,7 +137,7 @@ class TileDecoder {
         const int32_t second = readRun(bits, white ? g4::BLACK_RUN_TABLE : g4::WHITE_RUN_TABLE,
                                        endOfLine);
         for (const int32_t run : {first, second}) {
-          if (n == MAX_LINE_CHANGES) return LineEnd::TooManyChanges;
+          if (n == MAX_LINE_CHANGES) return tooManyChanges(bits);
           // Once a0 stands at the edge, a run no longer moves it.
           if (a0 != width) a0 = std::min(a0 + run, POSITION_LIMIT);
           line[n++] = a0;
@@ -163,6 +163,12 @@ class TileDecoder {
     }
     window_ = bits;
     return a0 >= width ? finishLine(n) : resynchronise(n);  // the edge, or a bad code
+  }
+
+  // The line's changes would overrun the list; the bits read so far stay read.
+  LineEnd tooManyChanges(g4::BitWindow bits) {
+    window_ = bits;
+    return LineEnd::TooManyChanges;
   }
 
   LineEnd finishLine(int32_t n) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "bmp_test_support.h"
 #include "quorlin/bmp/dib_header.h"
 
@@ -78,12 +80,47 @@ TEST(ExpandRunLengthDib, GivesAnUncompressedEightBitDibWithTheSourceColours) {
   EXPECT_EQ(table, (std::vector<uint8_t>{0x30, 0x20, 0x10, 0, 0x60, 0x50, 0x40, 0, 0x90, 0x80, 0x70, 0, 0, 0, 0, 0}));
 }
 
+// Damaged codes still decode as far as they go, and say what was lost.
+TEST(ExpandRunLengthDib, WarnsOfCodesThatEndEarlyOrReachPastThePicture) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> codes;
+    std::optional<ErrorKind> warning;
+  } cases[] = {
+      {"whole", {2, 1, 0, 0, 2, 2, 0, 1}, std::nullopt},
+      {"no end-of-bitmap code after the last row", {2, 1, 0, 0, 2, 2, 0, 0}, std::nullopt},
+      {"codes ending in the first row", {2, 1}, ErrorKind::CutShort},
+      {"a literal run cut short", {2, 1, 0, 0, 0, 4, 1}, ErrorKind::CutShort},
+      {"a run past the right edge", {6, 1, 0, 1}, ErrorKind::Malformed},
+  };
+  for (const auto& c : cases) {
+    Warning warning;
+    auto expanded = bmp::ExpandRunLengthDib(rleDib(8, 4, 2, c.codes), &warning);
+    ASSERT_TRUE(expanded.ok()) << c.what;
+    EXPECT_EQ(warning.has_value(), c.warning.has_value()) << c.what;
+    if (warning && c.warning) {
+      EXPECT_EQ(warning->kind, *c.warning) << c.what;
+    }
+  }
+}
+
 TEST(ExpandRunLengthDib, RefusesWhatItCannotDecode) {
-  EXPECT_FALSE(bmp::ExpandRunLengthDib(rleDib(8, 4, -2, {0, 1})).ok());        // top-down
-  EXPECT_FALSE(bmp::ExpandRunLengthDib(rleDib(8, 60000, 60000, {0, 1})).ok());  // too large to expand
   BmpRecipe plain;
   const auto file = makeBmp(plain);
-  EXPECT_FALSE(bmp::ExpandRunLengthDib(std::vector<uint8_t>(file.begin() + 14, file.end())).ok());
+  const struct {
+    const char* what;
+    std::vector<uint8_t> dib;
+    ErrorKind kind;
+  } cases[] = {
+      {"top-down", rleDib(8, 4, -2, {0, 1}), ErrorKind::Malformed},
+      {"too large to expand", rleDib(8, 60000, 60000, {0, 1}), ErrorKind::OverLimit},
+      {"not run-length coded", std::vector<uint8_t>(file.begin() + 14, file.end()), ErrorKind::Malformed},
+  };
+  for (const auto& c : cases) {
+    const auto expanded = bmp::ExpandRunLengthDib(c.dib);
+    ASSERT_FALSE(expanded.ok()) << c.what;
+    EXPECT_EQ(expanded.error().kind, c.kind) << c.what;
+  }
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ constexpr uint32_t READ_CHUNK_BYTES = 32768;
 struct BmpFacts {
   DibHeader header;  // core or info, as stored
   uint64_t sourceBytes = 0;
+  uint32_t declaredFileBytes = 0;  // as the file header gives it
 };
 
 // Fills kind, formatText, compressionText, width, height, colors, the fields

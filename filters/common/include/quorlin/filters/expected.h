@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <variant>
@@ -80,5 +81,7 @@ inline const char* errorKindName(ErrorKind kind) {
   }
   return "unknown";
 }
+
+inline std::ostream& operator<<(std::ostream& out, ErrorKind kind) { return out << errorKindName(kind); }
 
 }  // namespace quorlin

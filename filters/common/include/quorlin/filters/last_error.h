@@ -55,6 +55,11 @@ inline std::optional<Error> lastError() {
   return Error{*kind, std::move(text)};
 }
 
+inline std::optional<ErrorKind> lastErrorKind() {
+  const auto error = lastError();
+  return error ? std::optional<ErrorKind>(error->kind) : std::nullopt;
+}
+
 // Runs one export's work and answers as the contract wants: 1 when it
 // succeeded (its warning, if any, left as the last error), else 0 with its
 // error as the last error. Nothing thrown gets out. `work` gives a Status, or
