@@ -141,13 +141,6 @@ using GetDocPageProc = int32_t(WINAPI*)(FileRequest*, int32_t page);
 using QueryCompressionProc = int32_t(WINAPI*)(int32_t* answer, HGLOBAL picture, int32_t question);
 using SaveDataProc = int32_t(WINAPI*)(const char* path, SaveRequest*);
 
-// Calls the request's progress callback; true means go on (also when there is none).
-inline bool reportProgress(const FileRequest& request, int32_t percent) {
-  if (request.progress == 0) return true;
-  auto proc = reinterpret_cast<ProgressProc>(QuorlinResolvePointer(request.progress));
-  return proc == nullptr || proc(percent) != 0;
-}
-
 inline void reportSaveProgress(const SaveRequest& request, int32_t percent) {
   if (request.progress == 0) return;
   auto proc = reinterpret_cast<SaveProgressProc>(QuorlinResolvePointer(request.progress));
