@@ -59,13 +59,20 @@ QUORLIN_EXPORT int32_t WINAPI QueryCompression(int32_t* answer, HGLOBAL picture,
   }
 }
 
+// A failure's code comes with its reason as the last error.
 QUORLIN_EXPORT int32_t WINAPI SaveData(const char* path, SaveRequest* request) {
   if (!request) return SAVE_WRITTEN;
+  int32_t result = SAVE_WRITE_FAILED;
   try {
-    return bmp::saveDib(path, *request);
+    result = bmp::saveDib(path, *request);
   } catch (...) {
-    return SAVE_WRITE_FAILED;
   }
+  if (result == SAVE_WRITTEN) clearLastError();
+  else
+    QuorlinSetLastErrorText(errorCodeOf(ErrorKind::InputOutput), result == SAVE_CANNOT_CREATE
+                                                                     ? "the file cannot be created"
+                                                                     : "the file could not be written to its end");
+  return result;
 }
 
 }  // extern "C"

@@ -6,6 +6,7 @@
 #include "bmp_test_support.h"
 #include "quorlin/bmp/dib_header.h"
 #include "quorlin/filters/byte_reader.h"
+#include "quorlin/filters/last_error.h"
 #include "quorlin/testing/temp_dir.h"
 
 namespace {
@@ -133,8 +134,10 @@ TEST_F(BmpWriting, ResultCodesAndWhenNothingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
   }
   EXPECT_EQ(save(dir.file("no/such/folder/x.bmp"), dib), SAVE_CANNOT_CREATE);
+  EXPECT_EQ(lastErrorKind(), ErrorKind::InputOutput);
   if (std::filesystem::exists("/dev/full")) {
     EXPECT_EQ(save("/dev/full", dib), SAVE_WRITE_FAILED);
+    EXPECT_EQ(lastErrorKind(), ErrorKind::InputOutput);
   }
 }
 
