@@ -26,6 +26,10 @@ int failure(const std::string& file, const std::string& reason) {
   return kFailed;
 }
 
+void warn(const std::string& file, const Error& warning) {
+  std::fprintf(stderr, "quorlin: %s: warning: %s\n", file.c_str(), warning.message.c_str());
+}
+
 // The exit status of writing `output`.
 int written(const Status& status, const std::string& output) {
   return status ? 0 : failure(output, status.error().message);
@@ -73,8 +77,7 @@ Opened openDocument(const Options& options) {
     return opened;
   }
   opened.doc = std::move(*doc);
-  if (opened.doc->warning)
-    std::fprintf(stderr, "quorlin: %s: warning: %s\n", options.file.c_str(), opened.doc->warning->message.c_str());
+  if (opened.doc->warning) warn(options.file, *opened.doc->warning);
   return opened;
 }
 
