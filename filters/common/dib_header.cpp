@@ -171,7 +171,7 @@ Status checkDib(const DibHeader& header, uint64_t available) {
   if (header.height == 0) return fail(ErrorKind::Malformed, "the height is 0");
   if (header.width > DIB_MAX_SIDE || header.rows() > static_cast<uint32_t>(DIB_MAX_SIDE))
     return fail(ErrorKind::OverLimit, "a picture of " + groupedNumber(static_cast<uint32_t>(header.width)) + " x " +
-                                          groupedNumber(header.rows()) + " is larger than 1,048,576 a side");
+                                          groupedNumber(header.rows()) + " is larger than " + groupedNumber(DIB_MAX_SIDE) + " a side");
   if (!header.isCore() && header.colorsUsed > 0xFFFF)
     return fail(ErrorKind::Malformed, "the colours-used field " + groupedNumber(header.colorsUsed) + " is out of range");
   if (Status compression = checkCompression(header); !compression) return compression;

@@ -11,10 +11,11 @@ Expected<TileGrid> TileGrid::cover(int64_t width, int64_t height, int64_t tileSi
   const int64_t across = (width + tileSize - 1) / tileSize;
   const int64_t down = (height + tileSize - 1) / tileSize;
   if (across > MAX_TILES_ACROSS)
-    return fail(ErrorKind::OverLimit, std::to_string(across) + " tiles across, more than 63");
+    return fail(ErrorKind::OverLimit,
+                std::to_string(across) + " tiles across, more than " + std::to_string(MAX_TILES_ACROSS));
   if (across * tileSize > RUN_IMAGE_MAX_WIDTH)
     return fail(ErrorKind::OverLimit, "the joined width of " + groupedNumber(uint64_t(across * tileSize)) +
-                                          " pixels exceeds 32,767");
+                                          " pixels exceeds " + groupedNumber(RUN_IMAGE_MAX_WIDTH));
   if (down * tileSize > RUN_IMAGE_MAX_LINES)
     return fail(ErrorKind::OverLimit, "too many lines for a run image");
   return TileGrid{static_cast<int32_t>(width), static_cast<int32_t>(height),
