@@ -135,9 +135,9 @@ template <class Binding, class Api>
 Expected<std::unique_ptr<Api>> bindModule(const std::string& folder, const char* file) {
   const std::string path = folder + "/" + file;
   UniqueModule module(LoadLibraryA(path.c_str()));
-  if (!module) return fail("cannot load " + path);
+  if (!module) return fail(ErrorKind::InputOutput, "cannot load " + path);
   auto binding = std::make_unique<Binding>(std::move(module));
-  if (!binding->complete()) return fail(path + " lacks an entry point");
+  if (!binding->complete()) return fail(ErrorKind::Malformed, path + " lacks an entry point");
   return std::unique_ptr<Api>(std::move(binding));
 }
 

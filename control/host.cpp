@@ -137,20 +137,20 @@ Expected<std::unique_ptr<HostedControl>> HostedControl::create(const HostOptions
   const std::optional<std::string> folder =
       options.moduleFolder.empty() ? platform::moduleFolderOf(reinterpret_cast<const void*>(&GlobalAlloc))
                                    : options.moduleFolder;
-  if (!folder) return fail("cannot find the runtime's folder");
+  if (!folder) return fail(ErrorKind::InputOutput, "cannot find the runtime's folder");
   const std::string path = *folder + "/" + CONTROL_MODULE;
   std::unique_ptr<HostedControl> host(new HostedControl);
   host->module_ = UniqueModule(LoadLibraryA(path.c_str()));
-  if (!host->module_) return fail("cannot load the control module " + path);
+  if (!host->module_) return fail(ErrorKind::InputOutput, "cannot load the control module " + path);
   auto getClassObject = reinterpret_cast<DllGetClassObjectProc>(
       GetProcAddress(host->module_.get(), "DllGetClassObject"));
-  if (!getClassObject) return fail(path + " has no class factory");
+  if (!getClassObject) return fail(ErrorKind::Malformed, path + " has no class factory");
   ComPtr<IClassFactory> factory;
   if (FAILED(getClassObject(CLSID_Quorlin, IID_IClassFactory, factory.putVoid())))
-    return fail(path + " does not make the control's class");
+    return fail(ErrorKind::Malformed, path + " does not make the control's class");
   ComPtr<IUnknown> control;
   const HRESULT made = factory->CreateInstance(nullptr, IID_IUnknown, control.putVoid());
-  if (FAILED(made)) return fail("the control was not created (its engine or customisation library is missing?)");
+  if (FAILED(made)) return fail(ErrorKind::Malformed, "the control was not created (its engine or customisation library is missing?)");
   auto attached = host->attach(std::move(control), options);
   if (!attached) return attached.error();
   return host;
@@ -165,9 +165,9 @@ Expected<std::unique_ptr<HostedControl>> HostedControl::adopt(ComPtr<IUnknown> c
 }
 
 Status HostedControl::attach(ComPtr<IUnknown> control, const HostOptions& options) {
-  if (!control) return fail("no control");
+  if (!control) return fail(ErrorKind::Malformed, "no control");
   dispatch_ = control.query<IDispatch>(IID_IDispatch);
-  if (!dispatch_) return fail("the control has no dispatch interface");
+  if (!dispatch_) return fail(ErrorKind::Malformed, "the control has no dispatch interface");
   site_ = ComPtr<Site>::adopt(new Site(options));
   if (auto embedding = control.query<IControlEmbedding>(IID_IControlEmbedding))
     embedding->SetSite(site_.get());
@@ -179,7 +179,7 @@ Status HostedControl::attach(ComPtr<IUnknown> control, const HostOptions& option
   auto container = control.query<IConnectionPointContainer>(IID_IConnectionPointContainer);
   if (events && container && SUCCEEDED(container->FindConnectionPoint(events->iid, eventPoint_.put())))
     eventPoint_->Advise(static_cast<IDispatch*>(sink_.get()), &eventCookie_);
-  if (FAILED(initNew())) return fail("the control refused to start new");
+  if (FAILED(initNew())) return fail(ErrorKind::Malformed, "the control refused to start new");
   return ok();
 }
 
@@ -299,10 +299,10 @@ bool HostedControl::isDirty() {
 
 Expected<std::vector<uint8_t>> HostedControl::saveToStream(bool clearDirty) {
   auto persist = dispatch_.query<IPersistStreamInit>(IID_IPersistStreamInit);
-  if (!persist) return fail("the control cannot be saved to a stream");
+  if (!persist) return fail(ErrorKind::Malformed, "the control cannot be saved to a stream");
   ComPtr<IStream> stream;
-  if (FAILED(CreateStreamOnHGlobal(0, TRUE, stream.put()))) return fail("no memory for a stream");
-  if (FAILED(persist->Save(stream.get(), clearDirty ? TRUE : FALSE))) return fail("the control did not save");
+  if (FAILED(CreateStreamOnHGlobal(0, TRUE, stream.put()))) return fail(ErrorKind::OutOfMemory, "no memory for a stream");
+  if (FAILED(persist->Save(stream.get(), clearDirty ? TRUE : FALSE))) return fail(ErrorKind::InputOutput, "the control did not save");
   STATSTG statistics{};
   HGLOBAL block = 0;
   stream->Stat(&statistics, 0);
@@ -310,7 +310,7 @@ Expected<std::vector<uint8_t>> HostedControl::saveToStream(bool clearDirty) {
   std::vector<uint8_t> bytes(static_cast<size_t>(statistics.cbSize));
   if (!bytes.empty()) {
     GlobalLockGuard locked(block);
-    if (!locked || locked.size() < bytes.size()) return fail("the saved stream cannot be read");
+    if (!locked || locked.size() < bytes.size()) return fail(ErrorKind::InputOutput, "the saved stream cannot be read");
     std::memcpy(bytes.data(), locked.data(), bytes.size());
   }
   return bytes;
@@ -331,9 +331,9 @@ HRESULT HostedControl::loadFromStream(const std::vector<uint8_t>& bytes) {
 
 Expected<ComPtr<com::MemoryPropertyBag>> HostedControl::saveToBag(bool clearDirty) {
   auto persist = dispatch_.query<IPersistPropertyBag>(IID_IPersistPropertyBag);
-  if (!persist) return fail("the control cannot be saved to a property bag");
+  if (!persist) return fail(ErrorKind::Malformed, "the control cannot be saved to a property bag");
   auto bag = com::MemoryPropertyBag::create();
-  if (FAILED(persist->Save(bag.get(), clearDirty ? TRUE : FALSE, TRUE))) return fail("the control did not save");
+  if (FAILED(persist->Save(bag.get(), clearDirty ? TRUE : FALSE, TRUE))) return fail(ErrorKind::InputOutput, "the control did not save");
   return bag;
 }
 

@@ -35,7 +35,7 @@ Expected<ControlBindings> bindModules() {
   ControlBindings bindings;
   bindings.moduleAddress = moduleAddress();
   const std::optional<std::string> folder = platform::moduleFolderOf(bindings.moduleAddress);
-  if (!folder) return fail("cannot find the control module's folder");
+  if (!folder) return fail(ErrorKind::InputOutput, "cannot find the control module's folder");
   auto engine = bindEngine(*folder);
   if (!engine) return engine.error();
   auto hook = bindHook(*folder);

@@ -4,6 +4,7 @@
 
 #include "progress_route.h"
 #include "quorlin/engine/engine_api.h"
+#include "quorlin/filters/last_error.h"
 #include "quorlin/platform/registry.h"
 
 namespace quorlin::engine {
@@ -12,6 +13,31 @@ namespace {
 FileRequest& asRequest(DocumentRecord& record) {
   return *reinterpret_cast<FileRequest*>(&record);
 }
+
+// Why no filter took a file: the first reason of a filter that found the file
+// of its format but could not read it; else what the filters of the file's
+// extension said of it; else that no filter reads it.
+class Refusals {
+ public:
+  void note(const std::optional<Error>& error, bool extensionMatches) {
+    if (!error) return;
+    if (error->kind != ErrorKind::NotOfFormat) {
+      if (!reason_) reason_ = error;
+    } else if (extensionMatches) {
+      formats_ += (formats_.empty() ? "" : "; ") + error->message;
+    }
+  }
+
+  Error reason() const {
+    if (reason_) return *reason_;
+    const std::string none = "no filter reads this file";
+    return fail(ErrorKind::NotOfFormat, formats_.empty() ? none : none + " (" + formats_ + ")");
+  }
+
+ private:
+  std::optional<Error> reason_;
+  std::string formats_;
+};
 
 HKEY ownHandleOf(HKEY key) {
   HKEY own = 0;
@@ -87,13 +113,21 @@ bool Engine::open(int preferredFilter, DocumentRecord& record) {
   documents_.erase(&record);  // a record reopened without a close lets go of its old document
   record.fileName[sizeof record.fileName - 1] = '\0';
   record.acceptedFilter = -1;
+  Refusals refusals;
   for (size_t index : filters_.searchOrder(preferredFilter, record.fileName)) {
-    if (filters_.filter(index).info(&asRequest(record)) == 1) {
+    SetLastError(NO_ERROR);
+    const bool accepted = filters_.filter(index).info(&asRequest(record)) == 1;
+    const std::optional<Error> words = lastError();
+    if (accepted) {
       documents_[&record] = std::make_unique<Document>(index);
       record.acceptedFilter = static_cast<int32_t>(index);
+      if (words) setLastError(*words);  // the filter's warning goes on to the host
+      else clearLastError();
       return true;
     }
+    refusals.note(words, filters_.matchesExtension(index, record.fileName));
   }
+  setLastError(refusals.reason());
   return false;
 }
 
@@ -107,10 +141,15 @@ int32_t Engine::load(DocumentRecord& record) {
   record.pageCount = 0;
   if (isDocument) record.docState = 0;
   ProgressRoute progress(record);
+  SetLastError(NO_ERROR);
   const int32_t result = filter.page(&asRequest(record), 0);
+  // The filter's reason or warning, kept for the host past the clean-up below.
+  const std::optional<Error> words = lastError();
   record.progress = 0;
   if (result != 1) {
     const bool stopped = progress.stopRequested();
+    const Error reason = stopped ? fail(ErrorKind::Stopped, "loading was stopped")
+                                 : words.value_or(fail(ErrorKind::Malformed, "the filter could not read the file"));
     // Whatever a failing filter left in the record is not the control's to
     // keep; stale handles among it are refused harmlessly by the runtime.
     doc->adoptLoad(record);
@@ -119,6 +158,7 @@ int32_t Engine::load(DocumentRecord& record) {
     record.pageCount = 0;
     record.docState = 0;
     record.kind = 0;
+    setLastError(reason);
     return stopped ? ENGINE_LOAD_STOPPED : ENGINE_LOAD_FAILED;
   }
   doc->adoptLoad(record);
@@ -135,8 +175,11 @@ int32_t Engine::load(DocumentRecord& record) {
     record.pageTable = 0;
     record.pageCount = 0;
     record.docState = 0;
+    setLastError(fail(ErrorKind::Malformed, "the filter gave a page without a size"));
     return ENGINE_LOAD_FAILED;
   }
+  if (words) setLastError(*words);
+  else clearLastError();
   return 0;
 }
 
@@ -144,8 +187,11 @@ bool Engine::makeDocumentPage(DocumentRecord& record, Document& doc, int32_t pag
   const LoadedFilter& filter = filters_.filter(doc.filterIndex());
   doc.restoreInto(record);
   ProgressRoute progress(record);
+  SetLastError(NO_ERROR);
   const int32_t result = filter.page(&asRequest(record), page);
+  const std::optional<Error> words = lastError();
   doc.adoptPages(record);
+  if (words) setLastError(*words);  // the filter's reason goes on to the host
   return result == 1;
 }
 

@@ -11,7 +11,6 @@
 namespace quorlin::engine {
 namespace {
 
-constexpr int32_t kWriterCode = 10;
 constexpr char PRIORITY_VALUE[] = "Priority";
 constexpr char EXCLUDED_VALUE[] = "Excluded";
 
@@ -116,16 +115,18 @@ void FilterSet::saveSettings(HKEY settings) const {
   }
 }
 
-std::vector<size_t> FilterSet::searchOrder(int preferred, const char* fileName) const {
+bool FilterSet::matchesExtension(size_t i, const char* fileName) const {
   const std::string extension = extensionOf(fileName);
+  const FilterDescriptor& d = descriptors_[i];
+  return !extension.empty() &&
+         upper(std::string(d.extension, strnlen(d.extension, sizeof d.extension))) == extension;
+}
+
+std::vector<size_t> FilterSet::searchOrder(int preferred, const char* fileName) const {
   std::vector<size_t> others;
   for (size_t i = 0; i < filters_.size(); ++i)
     if (static_cast<int>(i) != preferred && descriptors_[i].excluded == 0) others.push_back(i);
-  auto matches = [&](size_t i) {
-    const FilterDescriptor& d = descriptors_[i];
-    return !extension.empty() &&
-           upper(std::string(d.extension, strnlen(d.extension, sizeof d.extension))) == extension;
-  };
+  auto matches = [&](size_t i) { return matchesExtension(i, fileName); };
   std::stable_sort(others.begin(), others.end(), [&](size_t a, size_t b) {
     if (matches(a) != matches(b)) return matches(a);
     return descriptors_[a].priority > descriptors_[b].priority;
@@ -139,7 +140,7 @@ std::vector<size_t> FilterSet::searchOrder(int preferred, const char* fileName) 
 
 int FilterSet::writerIndex() const {
   for (size_t i = 0; i < filters_.size(); ++i)
-    if (descriptors_[i].writerCode == kWriterCode && filters_[i].save) return static_cast<int>(i);
+    if (descriptors_[i].writerCode == DIB_WRITER_CODE && filters_[i].save) return static_cast<int>(i);
   return -1;
 }
 

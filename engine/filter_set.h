@@ -36,8 +36,10 @@ class FilterSet {
   // (when valid), then every filter not excluded, those whose extension
   // matches the file's first, each group by descending priority.
   std::vector<size_t> searchOrder(int preferred, const char* fileName) const;
+  // Whether filter `i`'s extension is the one of `fileName`.
+  bool matchesExtension(size_t i, const char* fileName) const;
 
-  // The writer plug-in (writer code 10), or -1.
+  // The writer plug-in (DIB_WRITER_CODE), or -1.
   int writerIndex() const;
 
   // Writes each filter's priority and exclusion under `settings`.

@@ -45,7 +45,7 @@ std::vector<uint8_t> bmpFile(int32_t width, int32_t height, uint16_t bits, const
 
 // A line drawing: a grid of thin lines, frames and scattered strokes on white.
 std::vector<uint8_t> drawingDib() {
-  const uint64_t stride = bmp::DibRowStride(DRAWING_WIDTH, 1);
+  const uint64_t stride = DibRowStride(DRAWING_WIDTH, 1);
   std::vector<uint8_t> pixels(stride * DRAWING_HEIGHT, 0xFF);  // entry 1 white
   auto blacken = [&](int x, int y) { pixels[y * stride + x / 8] &= static_cast<uint8_t>(~(0x80 >> (x % 8))); };
   std::mt19937 random(11);
@@ -67,7 +67,7 @@ struct Inputs {
   std::vector<uint8_t> drawing;
   Inputs() {
     colourPath = "/tmp/quorlin-bench-bmp-" + std::to_string(::getpid()) + ".bmp";
-    std::vector<uint8_t> pixels(bmp::DibRowStride(COLOUR_WIDTH, 24) * COLOUR_HEIGHT);
+    std::vector<uint8_t> pixels(DibRowStride(COLOUR_WIDTH, 24) * COLOUR_HEIGHT);
     std::mt19937 random(5);
     for (auto& byte : pixels) byte = static_cast<uint8_t>(random());
     const auto file = bmpFile(COLOUR_WIDTH, COLOUR_HEIGHT, 24, {}, pixels);
@@ -85,7 +85,8 @@ void BM_GetFile24Bit(benchmark::State& state) {
     FileRequest request{};
     copyText(request.fileName, g_inputs->colourPath.c_str());
     if (!bmp::describeBmp(request).ok()) state.SkipWithError("not read");
-    auto table = bmp::loadBmpPage(request);
+    LoadFeedback feedback;
+    auto table = bmp::loadBmpPage(request, feedback);
     if (!table) state.SkipWithError(table.error().message.c_str());
     {
       GlobalLockGuard lock(*table);
@@ -119,11 +120,11 @@ void BM_DibToRunImage(benchmark::State& state) {
 
 // The obvious conversion: every pixel's bit looked at on its own.
 HGLOBAL naiveRunImage(const std::vector<uint8_t>& dib) {
-  const auto header = bmp::readDibHeader(dib);
+  const auto header = readDibHeader(dib);
   const auto width = static_cast<uint32_t>(header->width);
   const uint32_t rows = header->rows();
-  const uint64_t stride = bmp::DibRowStride(width, 1);
-  const uint8_t* pixels = dib.data() + bmp::DibPixelOffset(*header);
+  const uint64_t stride = DibRowStride(width, 1);
+  const uint8_t* pixels = dib.data() + DibPixelOffset(*header);
   const bool entry0White = dib[40] == 255 && dib[41] == 255 && dib[42] == 255;
   RunImageWriter writer(header->width, static_cast<int32_t>(rows), block_rules::bmp, true);
   std::vector<RunPair> runs;

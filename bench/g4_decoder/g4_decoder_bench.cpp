@@ -146,7 +146,8 @@ void ourLineForm(benchmark::State& state) {
     for (uint64_t offset : file.offsets) {
       SetFilePointer(handle.get(), LONG(offset), nullptr, FILE_BEGIN);
       G4FileSource source(handle.get());
-      DecodeG4TileLines(source, TILE, TILE, BitOrder::MostSignificantFirst, sink);
+      if (!DecodeG4TileLines(source, TILE, TILE, BitOrder::MostSignificantFirst, sink))
+        state.SkipWithError("a tile failed");
     }
   }
   benchmark::DoNotOptimize(sink.runs);

@@ -8,14 +8,11 @@
 #include <vector>
 
 #include "quorlin/filters/byte_reader.h"
+#include "quorlin/filters/dib_header.h"
 #include "quorlin/platform/unique_handles.h"
 
 namespace quorlin::engine::render {
 namespace {
-
-constexpr uint32_t kRgb = 0;
-constexpr uint32_t kBitFields = 3;
-constexpr int32_t kMaxDimension = 1 << 20;
 
 // One bit-field mask: where a channel sits and how to widen it to 8 bits.
 struct Channel {
@@ -52,59 +49,33 @@ struct DibLayout {
   std::span<const uint8_t> pixels;
 };
 
-std::array<Channel, 3> defaultChannels(uint16_t bitCount) {
-  if (bitCount == 16) return {Channel::of(0x7C00), Channel::of(0x03E0), Channel::of(0x001F)};
-  return {Channel::of(0xFF0000), Channel::of(0x00FF00), Channel::of(0x0000FF)};
-}
-
+// A DIB checked by the one reader of DIB headers, as the drawing needs it.
 Expected<DibLayout> readLayout(std::span<const uint8_t> block) {
-  const ByteReader in(block);
-  const auto headerSize = in.u32(0);
-  const auto width = in.i32(4);
-  const auto height = in.i32(8);
-  const auto bitCount = in.u16(14);
-  const auto compression = in.u32(16);
-  const auto used = in.u32(32);
-  if (!headerSize || *headerSize < 40 || !in.has(0, *headerSize) || !used)
-    return fail("the bitmap header is short");
+  auto header = readCheckedDib(block);
+  if (!header) return header.error();
+  if (header->compression != DIB_COMPRESSION_NONE &&
+      !(header->compression == DIB_COMPRESSION_BITFIELDS && (header->bitCount == 16 || header->bitCount == 32)))
+    return fail(ErrorKind::Malformed, "the compression is not drawable");
   DibLayout dib;
-  dib.width = *width;
-  dib.topDown = *height < 0;
-  const int64_t lines = dib.topDown ? -static_cast<int64_t>(*height) : *height;
-  if (dib.width <= 0 || dib.width > kMaxDimension || lines <= 0 || lines > kMaxDimension)
-    return fail("the bitmap size is out of range");
-  dib.height = static_cast<int32_t>(lines);
-  dib.bitCount = *bitCount;
-  const uint16_t bits = dib.bitCount;
-  if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)
-    return fail("the bit count is not drawable");
-  if (*compression != kRgb && !(*compression == kBitFields && (bits == 16 || bits == 32)))
-    return fail("the compression is not drawable");
-
-  size_t offset = *headerSize;
-  dib.rgb = defaultChannels(bits);
-  if (*compression == kBitFields) {
-    // Masks follow a 40-byte header, or sit inside a longer one.
-    const size_t maskAt = *headerSize >= 52 ? 40 : *headerSize;
-    const auto r = in.u32(maskAt), g = in.u32(maskAt + 4), b = in.u32(maskAt + 8);
-    if (!r || !g || !b) return fail("the bit-field masks are missing");
-    dib.rgb = {Channel::of(*r), Channel::of(*g), Channel::of(*b)};
-    if (*headerSize < 52) offset += 12;
+  dib.width = header->width;
+  dib.height = static_cast<int32_t>(header->rows());
+  dib.topDown = header->topDown();
+  dib.bitCount = header->bitCount;
+  const auto masks = DibColorMasks(block, *header);
+  dib.rgb = {Channel::of(masks[0]), Channel::of(masks[1]), Channel::of(masks[2])};
+  if (dib.bitCount <= 8) {
+    const ByteReader in(block);
+    const size_t offset = DibColorTableOffset(*header);
+    const size_t entryBytes = header->isCore() ? 3 : 4;
+    const uint32_t entries = std::min<uint32_t>(DibColorCount(*header), 1u << dib.bitCount);
+    for (uint32_t i = 0; i < entries; ++i) {
+      const size_t at = offset + entryBytes * i;
+      dib.colours.push_back(*in.u8(at + 2) << 16 | *in.u8(at + 1) << 8 | *in.u8(at));
+    }
+    dib.colours.resize(size_t{1} << dib.bitCount, 0);  // indexes past the table draw black
   }
-  if (bits <= 8) {
-    const uint32_t entries = *used ? std::min<uint32_t>(*used, 1u << bits) : 1u << bits;
-    const uint32_t stored = *used ? *used : 1u << bits;
-    if (!in.has(offset, size_t{stored} * 4)) return fail("the colour table is cut short");
-    for (uint32_t i = 0; i < entries; ++i)
-      dib.colours.push_back(*in.u8(offset + 4 * i + 2) << 16 | *in.u8(offset + 4 * i + 1) << 8 |
-                            *in.u8(offset + 4 * i));
-    dib.colours.resize(size_t{1} << bits, 0);  // indexes past the table draw black
-    offset += size_t{stored} * 4;
-  }
-  dib.stride = (static_cast<size_t>(dib.width) * bits + 31) / 32 * 4;
-  const auto rows = in.span(offset, dib.stride * static_cast<size_t>(dib.height));
-  if (!rows) return fail("the pixel rows are cut short");
-  dib.pixels = *rows;
+  dib.stride = static_cast<size_t>(DibRowStride(static_cast<uint32_t>(dib.width), dib.bitCount));
+  dib.pixels = block.subspan(static_cast<size_t>(DibPixelOffset(*header)), dib.stride * header->rows());
   return dib;
 }
 
@@ -135,9 +106,9 @@ int32_t sampled(double origin, double scale, int32_t o, int32_t limit) {
 }  // namespace
 
 Status drawDib(HGLOBAL block, const Placement& at, Canvas& canvas, const RenderProgress& progress) {
-  if (!(at.scaleX > 0) || !(at.scaleY > 0)) return fail("the scale is not positive");
+  if (!(at.scaleX > 0) || !(at.scaleY > 0)) return fail(ErrorKind::Malformed, "the scale is not positive");
   GlobalLockGuard lock(block);
-  if (!lock) return fail("the page picture is not a live block");
+  if (!lock) return fail(ErrorKind::Malformed, "the page picture is not a live block");
   auto dib = readLayout(lock.bytes());
   if (!dib) return dib.error();
   std::vector<int32_t> columns(static_cast<size_t>(canvas.width));
@@ -152,7 +123,7 @@ Status drawDib(HGLOBAL block, const Placement& at, Canvas& canvas, const RenderP
     for (int32_t ox = 0; ox < canvas.width; ++ox)
       if (const int32_t x = columns[static_cast<size_t>(ox)]; x >= 0) out[ox] = pixelAt(*dib, row, x);
     if (progress && oy % 64 == 63 && !progress(static_cast<int32_t>(100LL * (oy + 1) / canvas.height)))
-      return fail("stopped");
+      return fail(ErrorKind::Stopped, "stopped");
   }
   return ok();
 }

@@ -33,12 +33,12 @@ class DrawingListPainter {
       const uint32_t code = words_[next_++];
       if (code == CMD_END) return ok();
       auto operands = drawingCommandOperands(code);
-      if (!operands || !has(*operands)) return fail("the drawing list is damaged");
+      if (!operands || !has(*operands)) return fail(ErrorKind::Malformed, "the drawing list is damaged");
       const size_t first = next_;
       next_ += *operands;
       if (auto status = draw(code, first); !status) return status;
     }
-    return fail("the drawing list has no end");
+    return fail(ErrorKind::CutShort, "the drawing list has no end");
   }
 
  private:
@@ -88,7 +88,7 @@ class DrawingListPainter {
     font.lfHeight = static_cast<LONG>(std::max(1L, std::lround(std::fabs(height)))) * (font.lfHeight < 0 ? -1 : 1);
     font.lfWidth = static_cast<LONG>(std::lround(font.lfWidth * at_.scaleX));
     UniqueGdiObject created(CreateFontIndirectA(&font));
-    if (!created) return fail("the font cannot be made");
+    if (!created) return fail(ErrorKind::OutOfMemory, "the font cannot be made");
     SelectObject(dc_, created.get());
     font_ = std::move(created);  // the previous font is no longer selected, so it may go
     return ok();
@@ -96,7 +96,7 @@ class DrawingListPainter {
 
   Status text(size_t first) {
     const uint32_t n = words_[first + 2];
-    if (!has(n)) return fail("a text runs past the drawing list");
+    if (!has(n)) return fail(ErrorKind::CutShort, "a text runs past the drawing list");
     const auto* bytes = reinterpret_cast<const char*>(&words_[first + 3]);
     const size_t length = strnlen(bytes, size_t{n} * 4);
     next_ += n;
@@ -118,12 +118,12 @@ class DrawingListPainter {
 
 Status drawDrawingList(HGLOBAL list, const Placement& at, Canvas& canvas) {
   GlobalLockGuard lock(list);
-  if (!lock) return fail("the page picture is not a live block");
+  if (!lock) return fail(ErrorKind::Malformed, "the page picture is not a live block");
   const std::span<const uint32_t> words(reinterpret_cast<const uint32_t*>(lock.data()),
                                         lock.size() / 4);
   UniqueDc dc(platform::createSurfaceDC(canvas.pixels, canvas.width, canvas.height,
                                         static_cast<ptrdiff_t>(canvas.stride) * 4));
-  if (!dc) return fail("no device context for the canvas");
+  if (!dc) return fail(ErrorKind::OutOfMemory, "no device context for the canvas");
   DrawingListPainter painter(words, at, dc.get());
   auto status = painter.paint();
   SelectObject(dc.get(), GetStockObject(SYSTEM_FONT));

@@ -49,7 +49,7 @@ Status drawPage(const PageView& v, const Placement& at, Canvas& canvas,
     case KIND_DOCUMENT:
       return drawDrawingList(v.page.image, at, canvas);
     default:
-      return fail("the page's kind cannot be drawn");
+      return fail(ErrorKind::Malformed, "the page's kind cannot be drawn");
   }
 }
 
@@ -66,7 +66,7 @@ std::optional<int> quarterTurns(double degrees) {
 Status renderView(const PageView& view, Canvas& destination, const RenderProgress& progress) {
   if (!(view.scaleX > 0) || !(view.scaleY > 0) || !std::isfinite(view.scaleX) ||
       !std::isfinite(view.scaleY))
-    return fail("the scale is not positive");
+    return fail(ErrorKind::Malformed, "the scale is not positive");
   for (int32_t y = 0; y < destination.height; ++y)
     std::fill_n(destination.row(y), destination.width, view.background);
   const Placement at = unturnedPlacement(view, destination.width, destination.height);

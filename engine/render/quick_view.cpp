@@ -6,6 +6,7 @@
 #include <string>
 
 #include "quorlin/filters/byte_reader.h"
+#include "quorlin/filters/dib_header.h"
 #include "quorlin/platform/unique_handles.h"
 #include "render.h"
 
@@ -13,7 +14,7 @@ namespace quorlin::engine::render {
 namespace {
 
 constexpr int32_t kMaxQuickViewSide = 8192;
-constexpr uint32_t kDibHeaderBytes = 40;
+constexpr int32_t kPixelsPerMetreAt96Dpi = 3780;
 
 bool samePath(const char* a, const char* b) {
   char realA[PATH_MAX];
@@ -30,28 +31,25 @@ uint8_t luminance(uint32_t pixel) {
 }  // namespace
 
 HGLOBAL packedDibOf(const Canvas& canvas, bool mono) {
-  const uint16_t bits = mono ? 1 : 24;
-  const size_t stride = (static_cast<size_t>(canvas.width) * bits + 31) / 32 * 4;
-  const uint32_t tableBytes = mono ? 8 : 0;
-  const size_t total = kDibHeaderBytes + tableBytes + stride * static_cast<size_t>(canvas.height);
-  UniqueGlobal block = allocateGlobal(total, true);
+  DibHeader header;
+  header.size = DIB_INFO_HEADER_BYTES;
+  header.width = canvas.width;
+  header.height = canvas.height;  // bottom-up
+  header.planes = 1;
+  header.bitCount = mono ? 1 : 24;
+  header.xPixelsPerMetre = header.yPixelsPerMetre = kPixelsPerMetreAt96Dpi;
+  header.colorsUsed = mono ? 2 : 0;
+  const size_t stride = static_cast<size_t>(DibRowStride(static_cast<uint32_t>(canvas.width), header.bitCount));
+  header.imageSize = static_cast<uint32_t>(stride * static_cast<size_t>(canvas.height));
+  const size_t tableBytes = DibColorTableSize(header);
+  UniqueGlobal block = allocateGlobal(static_cast<size_t>(DibPixelOffset(header)) + header.imageSize, true);
   if (!block) return 0;
   {
     GlobalLockGuard lock(block.get());
     uint8_t* out = lock.data();
-    putU32(out, kDibHeaderBytes);
-    putU32(out + 4, static_cast<uint32_t>(canvas.width));
-    putU32(out + 8, static_cast<uint32_t>(canvas.height));  // bottom-up
-    putU16(out + 12, 1);
-    putU16(out + 14, bits);
-    putU32(out + 20, static_cast<uint32_t>(stride * static_cast<size_t>(canvas.height)));
-    putU32(out + 24, 3780);  // 96 dots per inch
-    putU32(out + 28, 3780);
-    if (mono) {
-      putU32(out + 32, 2);
-      putU32(out + kDibHeaderBytes + 4, 0xFFFFFF);  // entry 0 black, entry 1 white
-    }
-    uint8_t* rows = out + kDibHeaderBytes + tableBytes;
+    writeDibInfoHeader(out, header);
+    if (mono) putU32(out + DIB_INFO_HEADER_BYTES + 4, 0xFFFFFF);  // entry 0 black, entry 1 white
+    uint8_t* rows = out + DIB_INFO_HEADER_BYTES + tableBytes;
     for (int32_t y = 0; y < canvas.height; ++y) {
       uint8_t* row = rows + stride * static_cast<size_t>(canvas.height - 1 - y);
       const uint32_t* in = canvas.row(y);

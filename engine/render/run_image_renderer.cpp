@@ -16,11 +16,11 @@ class LineIndex {
   static Expected<LineIndex> build(HGLOBAL image, int32_t pageHeight) {
     GlobalLockGuard headerLock(image);
     if (!headerLock || headerLock.size() < sizeof(RunImageHeader))
-      return fail("the page picture is not a run image");
+      return fail(ErrorKind::Malformed, "the page picture is not a run image");
     const auto* header = reinterpret_cast<const RunImageHeader*>(headerLock.data());
     if (header->signature != RUN_IMAGE_SIGNATURE || header->blockCount < 1 ||
         static_cast<size_t>(header->blockCount) > RUN_IMAGE_MAX_BLOCKS)
-      return fail("the run image header is damaged");
+      return fail(ErrorKind::Malformed, "the run image header is damaged");
     LineIndex index;
     const auto wanted = static_cast<size_t>(std::max(pageHeight, 0));
     for (int32_t b = 0; b < header->blockCount && index.lines_.size() < wanted; ++b) {
@@ -28,12 +28,12 @@ class LineIndex {
       GlobalLockGuard block(entry.handle);
       if (!block || entry.wordCount < 0 ||
           static_cast<size_t>(entry.wordCount) * 2 > block.size())
-        return fail("a run block is missing or too short");
+        return fail(ErrorKind::Malformed, "a run block is missing or too short");
       const auto* words = reinterpret_cast<const uint16_t*>(block.data());
       const auto count = static_cast<uint32_t>(entry.wordCount);
       for (uint32_t at = 0; at < count && index.lines_.size() < wanted;) {
         const uint32_t pairs = words[at];
-        if (at + 1 + 2ull * pairs > count) return fail("a line record overruns its block");
+        if (at + 1 + 2ull * pairs > count) return fail(ErrorKind::Malformed, "a line record overruns its block");
         index.lines_.push_back(words + at);
         at += 1 + 2 * pairs;
       }
@@ -222,7 +222,7 @@ Status drawRunImage(HGLOBAL image, int32_t pageWidth, int32_t pageHeight, const 
                     const RunImageStyle& style, Canvas& canvas, const RenderProgress& progress) {
   if (!(at.scaleX > 0) || !(at.scaleY > 0) || !std::isfinite(at.scaleX) ||
       !std::isfinite(at.scaleY))
-    return fail("the scale is not positive");
+    return fail(ErrorKind::Malformed, "the scale is not positive");
   auto lines = LineIndex::build(image, pageHeight);
   if (!lines) return lines.error();
   RunImageRenderer renderer(*lines, pageWidth, pageHeight, at, style, canvas);
@@ -231,7 +231,7 @@ Status drawRunImage(HGLOBAL image, int32_t pageWidth, int32_t pageHeight, const 
     renderer.drawRow(oy);
     if (progress && oy % ROWS_PER_PROGRESS == ROWS_PER_PROGRESS - 1 &&
         !progress(static_cast<int32_t>(100LL * (oy + 1) / canvas.height)))
-      return fail("stopped");
+      return fail(ErrorKind::Stopped, "stopped");
   }
   return ok();
 }

@@ -33,7 +33,7 @@ HGLOBAL blockOf(const DibCase& c) {
   putU16(bytes.data() + 12, 1);
   putU16(bytes.data() + 14, c.bits);
   putU32(bytes.data() + 16, c.compression);
-  if (c.bits <= 8) putU32(bytes.data() + 32, static_cast<uint32_t>(c.extra.size() / 4));
+  if (c.compression != 3) putU32(bytes.data() + 32, static_cast<uint32_t>(c.extra.size() / 4));
   if (c.headerSize >= 52 && c.compression == 3) {  // masks inside a long header
     std::memcpy(bytes.data() + 40, c.extra.data(), 12);
   } else {
@@ -60,6 +60,8 @@ TEST(DibRender, EveryDepthAndLayoutDrawsTheSamePicture) {
       {"8-bit top-down", 40, 8, 0, palette, {{0, 1}, {2, 3}}, true},
       {"4-bit", 40, 4, 0, palette, {{0x01}, {0x23}}, false},
       {"24-bit", 40, 24, 0, {}, {{0, 0, 255, 0, 255, 0}, {255, 0, 0, 255, 255, 255}}, false},
+      // The table of a true-colour picture lies between its header and its rows.
+      {"24-bit with a colour table", 40, 24, 0, palette, {{0, 0, 255, 0, 255, 0}, {255, 0, 0, 255, 255, 255}}, false},
       {"16-bit 555", 40, 16, 0, {}, {{0x00, 0x7C, 0xE0, 0x03}, {0x1F, 0x00, 0xFF, 0x7F}}, false},
       {"16-bit 565 masks", 40, 16, 3, masks565, {{0x00, 0xF8, 0xE0, 0x07}, {0x1F, 0x00, 0xFF, 0xFF}}, true},
       {"32-bit", 40, 32, 0, {}, {{0, 0, 255, 0, 0, 255, 0, 0}, {255, 0, 0, 0, 255, 255, 255, 0}}, false},
@@ -82,7 +84,9 @@ TEST(DibRender, RefusesDibsWhoseRowsOrTablesAreCutShort) {
   const HGLOBAL block = blockOf(c);
   GlobalReAlloc(block, 40 + 8, GMEM_MOVEABLE);
   PixelBuffer out(2, 2, 0);
-  EXPECT_FALSE(drawDib(block, {0, 0, 1, 1}, out.canvas()).ok());
+  const Status drawn = drawDib(block, {0, 0, 1, 1}, out.canvas());
+  ASSERT_FALSE(drawn.ok());
+  EXPECT_EQ(drawn.error().kind, ErrorKind::CutShort);
   GlobalFree(block);
 }
 

@@ -11,6 +11,7 @@
 
 #include "quorlin/engine/engine_api.h"
 #include "quorlin/filters/byte_reader.h"
+#include "quorlin/filters/last_error.h"
 #include "quorlin/g4fixture/tiled_g4.h"
 #include "quorlin/platform/gdi.h"
 #include "quorlin/platform/unique_handles.h"
@@ -298,6 +299,67 @@ TEST_F(EngineModule, CallsFromSeveralThreadsTakeTurnsWithStartsAndStops) {
   e_.stop();
   EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);
   ASSERT_EQ(e_.start(quorlin::testing::moduleDir().c_str(), 0xFFFF, 0, 0), 1);
+}
+
+// A file no filter reads gives the reason of the filter that knew the file
+// as its own, as the thread's last error; a load that fails or stops gives
+// the filter's reason too, and a damaged file read as far as it goes leaves
+// the filter's warning behind.
+TEST_F(EngineModule, TheFiltersReasonsAndWarningsReachTheHost) {
+  auto cutBmp = bmp24(4, 4, std::vector<uint32_t>(16, 0));
+  cutBmp.resize(cutBmp.size() - 5);
+  auto cutDirectory = g4::edmicsFile(1100, 1100, g4::edmicsEntries(g4::makeDrawing(1100, 1100, 2), {}));
+  cutDirectory.resize(140);
+  auto noField = table({"ALPHA"});
+  putU16(&noField[8], 33);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool opens;
+    ErrorKind kind;
+    const char* words;
+  } cases[] = {
+      {"cut.bmp", cutBmp, false, ErrorKind::CutShort, "pixel rows reach past"},
+      {"junk.xyz", std::vector<uint8_t>(600, 0x41), false, ErrorKind::NotOfFormat, "no filter reads this file"},
+      {"junk.tg4", std::vector<uint8_t>(600, 0x41), false, ErrorKind::NotOfFormat, "not an EDMICS file"},
+      {"cut.tg4", cutDirectory, false, ErrorKind::CutShort, "tile directory ends at byte"},
+      {"nofield.dbf", noField, true, ErrorKind::Malformed, "no room for a field"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir_.file(c.name), c.bytes);
+    DocumentRecord record{};
+    std::strncpy(record.fileName, dir_.file(c.name).c_str(), sizeof record.fileName - 1);
+    SetLastError(NO_ERROR);
+    ASSERT_EQ(e_.open(-1, &record, 1), c.opens ? 1 : 0);
+    if (c.opens) {
+      EXPECT_EQ(e_.load(&record), ENGINE_LOAD_FAILED);
+    }
+    const auto reason = lastError();
+    ASSERT_TRUE(reason.has_value());
+    EXPECT_EQ(reason->kind, c.kind);
+    EXPECT_NE(reason->message.find(c.words), std::string::npos) << reason->message;
+  }
+
+  DocumentRecord record{};
+  const std::string stopped = dir_.file("stopped.tg4");
+  writeFile(stopped, g4::edmicsFile(1100, 1100, g4::edmicsEntries(g4::makeDrawing(1100, 1100, 2), {})));
+  std::strncpy(record.fileName, stopped.c_str(), sizeof record.fileName - 1);
+  UniquePointerHandle stop(QuorlinRegisterPointer(reinterpret_cast<void*>(&stopDrawing)));
+  record.progressProc = stop.get();
+  ASSERT_EQ(e_.open(-1, &record, 1), 1);
+  EXPECT_EQ(e_.load(&record), ENGINE_LOAD_STOPPED);
+  EXPECT_EQ(lastErrorKind(), ErrorKind::Stopped);
+
+  auto cutTile = g4::edmicsFile(1024, 512, g4::edmicsEntries(g4::makeDrawing(1024, 512, 4), {}));
+  cutTile.resize(cutTile.size() - 300);
+  writeFile(dir_.file("cuttile.tg4"), cutTile);
+  ASSERT_TRUE(openFile(record, dir_.file("cuttile.tg4")));
+  EXPECT_EQ(lastErrorKind(), ErrorKind::CutShort);
+  e_.close(&record);
+  ASSERT_TRUE(openFile(record, stopped));
+  EXPECT_EQ(GetLastError(), NO_ERROR);
+  e_.close(&record);
 }
 
 }  // namespace

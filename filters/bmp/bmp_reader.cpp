@@ -1,12 +1,15 @@
 #include "quorlin/bmp/bmp_reader.h"
 
 #include <array>
+#include <string>
 
+#include "bmp_damage.h"
 #include "bmp_source.h"
 #include "quorlin/bmp/dib_palette.h"
 #include "quorlin/bmp/dib_to_run_image.h"
 #include "quorlin/bmp/run_length.h"
 #include "quorlin/filters/byte_reader.h"
+#include "quorlin/filters/page_table.h"
 #include "quorlin/filters/run_image.h"
 
 namespace quorlin::bmp {
@@ -17,16 +20,20 @@ constexpr uint32_t MAX_CORE_COLOURS = 256;
 // Reads and checks the file header and the bitmap header.
 Expected<BmpFacts> inspectBmp(BmpSource& source) {
   const uint64_t total = source.size();
-  if (total > MAX_SOURCE_BYTES) return fail("the source is too large");
-  std::array<uint8_t, FILE_HEADER_BYTES + INFO_HEADER_BYTES> head{};
+  if (total > MAX_SOURCE_BYTES) return fail(ErrorKind::OverLimit, "the source is too large");
+  std::array<uint8_t, DIB_FILE_HEADER_BYTES + DIB_INFO_HEADER_BYTES> head{};
   const size_t headBytes = static_cast<size_t>(std::min<uint64_t>(total, head.size()));
-  if (headBytes < FILE_HEADER_BYTES + 4 || !source.readAt(0, std::span(head).first(headBytes)))
-    return fail("too short for a BMP file header");
-  if (head[0] != 'B' || head[1] != 'M') return fail("not a BMP file");
-  const auto header = readDibHeader(std::span(head).subspan(FILE_HEADER_BYTES, headBytes - FILE_HEADER_BYTES));
-  if (!header) return fail("bitmap header missing, truncated or of an unknown size");
-  if (Status layout = checkDibLayout(*header, total - FILE_HEADER_BYTES); !layout) return layout.error();
-  return BmpFacts{*header, total};
+  if (!source.readAt(0, std::span(head).first(headBytes)))
+    return fail(ErrorKind::InputOutput, "the file header cannot be read");
+  if (headBytes < 2 || head[0] != 'B' || head[1] != 'M')
+    return fail(ErrorKind::NotOfFormat, "not a BMP file: it does not start with \"BM\"");
+  if (headBytes < DIB_FILE_HEADER_BYTES + 4)
+    return fail(ErrorKind::CutShort, "the file ends at byte " + std::to_string(headBytes) +
+                                         ", inside its headers");
+  const auto header = readDibHeader(std::span(head).subspan(DIB_FILE_HEADER_BYTES, headBytes - DIB_FILE_HEADER_BYTES));
+  if (!header) return header.error();
+  if (Status layout = checkDibLayout(*header, total - DIB_FILE_HEADER_BYTES); !layout) return layout.error();
+  return BmpFacts{*header, total, *ByteReader(head).u32(2)};
 }
 
 int32_t colourCount(const DibHeader& header) {
@@ -36,9 +43,9 @@ int32_t colourCount(const DibHeader& header) {
 
 const char* compressionName(const DibHeader& header) {
   switch (header.compression) {
-    case COMPRESSION_NONE: return "None";
-    case COMPRESSION_RLE8:
-    case COMPRESSION_RLE4: return "RLE";
+    case DIB_COMPRESSION_NONE: return "None";
+    case DIB_COMPRESSION_RLE8:
+    case DIB_COMPRESSION_RLE4: return "RLE";
     default: return "";
   }
 }
@@ -47,8 +54,8 @@ const char* compressionName(const DibHeader& header) {
 // files, the colour triples read before the header is rebuilt.
 class PageLoad {
  public:
-  PageLoad(const FileRequest& request, BmpSource source, const BmpFacts& facts)
-      : request_(request), source_(std::move(source)), facts_(facts) {}
+  PageLoad(const FileRequest& request, LoadFeedback& feedback, BmpSource source, const BmpFacts& facts)
+      : request_(request), feedback_(feedback), source_(std::move(source)), facts_(facts) {}
 
   Expected<HGLOBAL> run() {
     if (Status read = facts_.header.isCore() ? readCoreFile() : readInfoFile(); !read) return read.error();
@@ -58,55 +65,52 @@ class PageLoad {
 
  private:
   Status readInfoFile() {
-    dib_ = allocateGlobal(facts_.sourceBytes - FILE_HEADER_BYTES, true);
+    dib_ = allocateGlobal(facts_.sourceBytes - DIB_FILE_HEADER_BYTES, true);
     dibLock_ = GlobalLockGuard(dib_.get());
-    if (!dibLock_) return fail("out of memory for the bitmap");
+    if (!dibLock_) return fail(ErrorKind::OutOfMemory, "out of memory for the bitmap");
     putU32(dibLock_.data(), facts_.header.size);
-    return readPixels(FILE_HEADER_BYTES + 4, 4);
+    return readPixels(DIB_FILE_HEADER_BYTES + 4, 4);
   }
 
   // Rebuilds the file with a 40-byte header and 4-byte colour entries.
   Status readCoreFile() {
     const uint32_t colours = DibColorCount(facts_.header);
-    const uint64_t coreTableStart = FILE_HEADER_BYTES + CORE_HEADER_BYTES;
+    const uint64_t coreTableStart = DIB_FILE_HEADER_BYTES + DIB_CORE_HEADER_BYTES;
     if (!source_.readAt(coreTableStart, std::span(coreColours_).first(3 * colours)))
-      return fail("colour table unreadable");
-    dib_ = allocateGlobal(facts_.sourceBytes + colours + FILE_HEADER_BYTES, true);
+      return fail(ErrorKind::InputOutput, "colour table unreadable");
+    dib_ = allocateGlobal(facts_.sourceBytes + colours + DIB_FILE_HEADER_BYTES, true);
     dibLock_ = GlobalLockGuard(dib_.get());
-    if (!dibLock_) return fail("out of memory for the bitmap");
+    if (!dibLock_) return fail(ErrorKind::OutOfMemory, "out of memory for the bitmap");
     writeInfoHeader(colours);
     for (uint32_t i = 0; i < colours; ++i) {
-      uint8_t* entry = dibLock_.data() + INFO_HEADER_BYTES + 4 * i;
+      uint8_t* entry = dibLock_.data() + DIB_INFO_HEADER_BYTES + 4 * i;
       entry[0] = coreColours_[3 * i];
       entry[1] = coreColours_[3 * i + 1];
       entry[2] = coreColours_[3 * i + 2];
     }
-    return readPixels(coreTableStart + 3 * colours, INFO_HEADER_BYTES + 4 * colours);
+    return readPixels(coreTableStart + 3 * colours, DIB_INFO_HEADER_BYTES + 4 * colours);
   }
 
   void writeInfoHeader(uint32_t colours) {
-    uint8_t* out = dibLock_.data();
-    putU32(out, INFO_HEADER_BYTES);
-    putU32(out + 4, static_cast<uint32_t>(facts_.header.width));
-    putU32(out + 8, static_cast<uint32_t>(facts_.header.height));
-    putU16(out + 12, facts_.header.planes);
-    putU16(out + 14, facts_.header.bitCount);
-    putU32(out + 32, colours);  // compression, image size and resolutions stay 0
+    DibHeader info = facts_.header;  // compression, image size and resolutions stay 0
+    info.size = DIB_INFO_HEADER_BYTES;
+    info.colorsUsed = colours;
+    writeDibInfoHeader(dibLock_.data(), info);
   }
 
   // Reads the source from `from` to its end into the block at `to`, in chunks.
   Status readPixels(uint64_t from, uint64_t to) {
     const uint64_t planned = facts_.sourceBytes - from;
-    if (to + planned > dibLock_.size()) return fail("block too small for the source");
+    if (to + planned > dibLock_.size()) return fail(ErrorKind::Malformed, "block too small for the source");
     uint64_t remaining = planned;
     while (remaining > 0) {
       const uint64_t chunk = std::min<uint64_t>(remaining, READ_CHUNK_BYTES);
       const uint64_t done = planned - remaining;
       if (!source_.readAt(from + done, dibLock_.bytes().subspan(to + done, chunk)))
-        return fail("the file could not be read to its end");
+        return fail(ErrorKind::InputOutput, "the file could not be read to its end");
       remaining -= chunk;
-      if (!reportProgress(request_, static_cast<int32_t>((planned - remaining) * 100 / planned)))
-        return fail("cancelled");
+      if (!feedback_.report(static_cast<int32_t>((planned - remaining) * 100 / planned)))
+        return stoppedByCaller();
     }
     return ok();
   }
@@ -114,7 +118,8 @@ class PageLoad {
   Expected<HGLOBAL> makePage() {
     const std::span<const uint8_t> dib = dibLock_.bytes();
     const auto header = readDibHeader(dib);
-    if (!header) return fail("bitmap header lost");
+    if (!header) return header.error();
+    noteHeaderDamage(facts_, dib, feedback_);
     UniqueGlobal image;
     UniquePalette palette;
     if (header->bitCount == 1) {
@@ -123,36 +128,43 @@ class PageLoad {
       image = UniqueGlobal(*runs);
     } else {
       palette = MakeDibPalette(dib);
-      if (header->compression == COMPRESSION_RLE8 || header->compression == COMPRESSION_RLE4) {
-        auto expanded = ExpandRunLengthDib(dib);
+      if (header->compression == DIB_COMPRESSION_RLE8 || header->compression == DIB_COMPRESSION_RLE4) {
+        Warning damage;
+        auto expanded = ExpandRunLengthDib(dib, &damage);
         if (!expanded) return expanded.error();
+        if (damage) feedback_.warn(*damage);
         image = std::move(*expanded);
       }
     }
     dibLock_.unlock();
     if (!image) image = std::move(dib_);
+    if (header->bitCount != 1) {
+      GlobalLockGuard pixels(image.get());
+      if (pixels) notePixelsPastTheTable(pixels.bytes(), DibColorCount(*header), feedback_);
+    }
     return makePageTable(header->bitCount == 1, std::move(image), std::move(palette));
   }
 
   Expected<HGLOBAL> makePageTable(bool runImage, UniqueGlobal image, UniquePalette palette) {
-    UniqueGlobal table = allocateGlobal(sizeof(PageEntry), true);
-    GlobalLockGuard lock(table.get());
-    if (!lock) {
+    PageEntry entry{};
+    entry.width = request_.width;
+    entry.height = request_.height;
+    entry.bounds[2] = request_.width;
+    entry.bounds[3] = request_.height;
+    entry.image = image.get();
+    entry.palette = palette.get();
+    auto table = makeSinglePageTable(entry);
+    if (!table) {
       if (runImage) freeRunImage(image.release());
-      return fail("out of memory for the page table");
+      return table.error();
     }
-    auto* entry = reinterpret_cast<PageEntry*>(lock.data());
-    entry->width = request_.width;
-    entry->height = request_.height;
-    entry->bounds[2] = request_.width;
-    entry->bounds[3] = request_.height;
-    entry->image = image.release();
-    entry->palette = palette.release();
-    lock.unlock();
-    return table.release();
+    image.release();
+    palette.release();
+    return table->release();
   }
 
   const FileRequest& request_;
+  LoadFeedback& feedback_;
   BmpSource source_;
   BmpFacts facts_;
   UniqueGlobal dib_;
@@ -184,12 +196,12 @@ Status describeBmp(FileRequest& request) {
   return ok();
 }
 
-Expected<HGLOBAL> loadBmpPage(const FileRequest& request) {
+Expected<HGLOBAL> loadBmpPage(const FileRequest& request, LoadFeedback& feedback) {
   auto source = BmpSource::open(request);
   if (!source) return source.error();
   const auto facts = inspectBmp(*source);
   if (!facts) return facts.error();
-  return PageLoad(request, std::move(*source), *facts).run();
+  return PageLoad(request, feedback, std::move(*source), *facts).run();
 }
 
 }  // namespace quorlin::bmp

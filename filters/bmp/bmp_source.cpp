@@ -8,21 +8,21 @@ namespace quorlin::bmp {
 Expected<BmpSource> BmpSource::open(const FileRequest& request) {
   BmpSource source;
   if (request.sourceFlags & SOURCE_IN_MEMORY) {
-    if (request.memoryImage == 0) return fail("no memory image");
+    if (request.memoryImage == 0) return fail(ErrorKind::Malformed, "no memory image");
     source.memory_ = GlobalLockGuard(request.memoryImage);
-    if (!source.memory_) return fail("the memory image cannot be locked");
+    if (!source.memory_) return fail(ErrorKind::InputOutput, "the memory image cannot be locked");
     source.size_ = source.memory_.size();
     return source;
   }
   // fileName is a fixed field: never read past it, even without a NUL.
   if (std::memchr(request.fileName, '\0', sizeof request.fileName) == nullptr)
-    return fail("file name is not terminated");
+    return fail(ErrorKind::Malformed, "file name is not terminated");
   source.file_ = UniqueFile(CreateFileA(request.fileName, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                         nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, 0));
-  if (!source.file_) return fail("cannot open the file");
+  if (!source.file_) return fail(ErrorKind::InputOutput, "cannot open the file");
   DWORD high = 0;
   const DWORD low = GetFileSize(source.file_.get(), &high);
-  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return fail("cannot size the file");
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return fail(ErrorKind::InputOutput, "cannot size the file");
   source.size_ = (uint64_t{high} << 32) | low;
   return source;
 }

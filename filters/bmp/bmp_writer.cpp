@@ -39,8 +39,8 @@ bool writeBlockInSteps(HANDLE file, std::span<const uint8_t> block, const SaveRe
 std::array<uint8_t, 14> bmpFileHeader(std::span<const uint8_t> dib) {
   std::array<uint8_t, 14> out{'B', 'M'};
   const auto header = readDibHeader(dib);
-  putU32(out.data() + 2, static_cast<uint32_t>(dib.size() + FILE_HEADER_BYTES));
-  if (header) putU32(out.data() + 10, static_cast<uint32_t>(FILE_HEADER_BYTES + DibPixelOffset(*header)));
+  putU32(out.data() + 2, static_cast<uint32_t>(dib.size() + DIB_FILE_HEADER_BYTES));
+  if (header) putU32(out.data() + 10, static_cast<uint32_t>(DIB_FILE_HEADER_BYTES + DibPixelOffset(*header)));
   return out;
 }
 

@@ -45,15 +45,15 @@ void writeRunRecord(uint16_t* record, const std::vector<uint16_t>& columns, uint
 }
 
 Status checkBilevel(std::span<const uint8_t> dib, const DibHeader& header) {
-  if (header.bitCount != 1 || header.compression != COMPRESSION_NONE)
-    return fail("not an uncompressed picture of one bit per pixel");
-  if (header.width < 0 || header.width > RUN_IMAGE_MAX_WIDTH) return fail("width out of run image range");
+  if (header.bitCount != 1 || header.compression != DIB_COMPRESSION_NONE)
+    return fail(ErrorKind::Malformed, "not an uncompressed picture of one bit per pixel");
+  if (header.width < 0 || header.width > RUN_IMAGE_MAX_WIDTH) return fail(ErrorKind::OverLimit, "width out of run image range");
   if (DibColorCount(header) == 0 || DibColorTableOffset(header) + 3 > dib.size())
-    return fail("colour table missing");
+    return fail(ErrorKind::CutShort, "colour table missing");
   const uint64_t stride = DibRowStride(static_cast<uint32_t>(header.width), 1);
   const uint64_t start = DibPixelOffset(header);
   if (start > dib.size() || header.rows() > (dib.size() - start) / stride)
-    return fail("pixel rows reach past the end of the block");
+    return fail(ErrorKind::CutShort, "pixel rows reach past the end of the block");
   return ok();
 }
 
@@ -87,7 +87,7 @@ void noteColourChanges(const uint8_t* row, uint32_t width, uint8_t invert, std::
 
 Expected<HGLOBAL> DibToRunImage(std::span<const uint8_t> dib) {
   const auto header = readDibHeader(dib);
-  if (!header) return fail("bitmap header unreadable");
+  if (!header) return fail(ErrorKind::Malformed, "bitmap header unreadable");
   if (Status check = checkBilevel(dib, *header); !check) return check.error();
 
   const auto width = static_cast<uint32_t>(header->width);
@@ -105,17 +105,17 @@ Expected<HGLOBAL> DibToRunImage(std::span<const uint8_t> dib) {
     noteColourChanges(pixels + stored * stride, width, invert, columns);
     const auto words = static_cast<uint32_t>(1 + 2 * ((columns.size() + 1) / 2));
     uint16_t* record = writer.reserveRecord(words, static_cast<uint32_t>(columns.size()));
-    if (!record) return fail("the run image cannot hold the picture");
+    if (!record) return fail(ErrorKind::OverLimit, "the run image cannot hold the picture");
     writeRunRecord(record, columns, width);
   }
   const HGLOBAL image = writer.finish();
-  if (!image) return fail("out of memory for the run image");
+  if (!image) return fail(ErrorKind::OutOfMemory, "out of memory for the run image");
   return image;
 }
 
 Expected<HGLOBAL> DibToRunImage(HGLOBAL dib) {
   GlobalLockGuard lock(dib);
-  if (!lock) return fail("the DIB block cannot be locked");
+  if (!lock) return fail(ErrorKind::Malformed, "the DIB block cannot be locked");
   return DibToRunImage(std::span<const uint8_t>(lock.bytes()));
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "quorlin/bmp/dib_header.h"
 #include "quorlin/filters/byte_reader.h"
@@ -25,7 +26,7 @@ class RunLengthDecoder {
   void run() {
     while (y_ < height_) {
       const auto count = codes_.u8(at_), value = codes_.u8(at_ + 1);
-      if (!count || !value) return;
+      if (!count || !value) return endEarly();
       at_ += 2;
       if (*count > 0) {
         putRepeated(*count, *value);
@@ -36,25 +37,41 @@ class RunLengthDecoder {
         return;
       } else if (*value == ESCAPE_DELTA) {
         const auto dx = codes_.u8(at_), dy = codes_.u8(at_ + 1);
-        if (!dx || !dy) return;
+        if (!dx || !dy) return endEarly();
         at_ += 2;
         x_ += *dx;
         y_ += *dy;
       } else if (!putAbsolute(*value)) {
-        return;
+        return endEarly();
       }
     }
   }
 
+  // What the codes did that the picture cannot show, if anything.
+  Warning damage() const {
+    if (endedAtRow_ >= 0)
+      return fail(ErrorKind::CutShort, "the run-length codes end in row " + std::to_string(endedAtRow_) +
+                                           " of " + std::to_string(height_) +
+                                           ", before the end-of-bitmap code; the rest is colour 0");
+    if (droppedPixels_)
+      return fail(ErrorKind::Malformed,
+                  "run-length codes reach past the picture's edge; what lies outside is dropped");
+    return std::nullopt;
+  }
+
  private:
+  void endEarly() { endedAtRow_ = static_cast<int64_t>(y_); }
+
   void put(uint8_t index) {
     if (x_ < width_) rows_[y_ * stride_ + x_] = index;
+    else droppedPixels_ = true;
     ++x_;
   }
 
   void putRepeated(uint32_t count, uint8_t value) {
     if (!fourBit_) {
       if (x_ < width_) std::memset(rows_ + y_ * stride_ + x_, value, std::min<uint64_t>(count, width_ - x_));
+      if (x_ + count > width_) droppedPixels_ = true;
       x_ += count;
       return;
     }
@@ -83,17 +100,19 @@ class RunLengthDecoder {
   uint64_t height_;
   uint64_t x_ = 0;  // may run past the width: such pixels are dropped
   uint64_t y_ = 0;
+  int64_t endedAtRow_ = -1;  // the row being coded when the codes ran out
+  bool droppedPixels_ = false;
 };
 
 void writeExpandedHeader(uint8_t* out, const DibHeader& source, uint32_t imageSize) {
-  putU32(out, INFO_HEADER_BYTES);
-  putU32(out + 4, static_cast<uint32_t>(source.width));
-  putU32(out + 8, static_cast<uint32_t>(source.height));
-  putU16(out + 12, 1);
-  putU16(out + 14, 8);
-  putU32(out + 16, COMPRESSION_NONE);
-  putU32(out + 20, imageSize);
-  // resolutions, colours used and colours important stay 0
+  DibHeader expanded;  // resolutions, colours used and colours important stay 0
+  expanded.width = source.width;
+  expanded.height = source.height;
+  expanded.planes = 1;
+  expanded.bitCount = 8;
+  expanded.compression = DIB_COMPRESSION_NONE;
+  expanded.imageSize = imageSize;
+  writeDibInfoHeader(out, expanded);
 }
 
 void copyColourTable(uint8_t* out, std::span<const uint8_t> dib, const DibHeader& source) {
@@ -103,26 +122,27 @@ void copyColourTable(uint8_t* out, std::span<const uint8_t> dib, const DibHeader
 
 }  // namespace
 
-Expected<UniqueGlobal> ExpandRunLengthDib(std::span<const uint8_t> dib) {
+Expected<UniqueGlobal> ExpandRunLengthDib(std::span<const uint8_t> dib, Warning* warning) {
   const auto source = readDibHeader(dib);
-  if (!source || source->isCore()) return fail("not a run-length DIB");
-  const bool fourBit = source->compression == COMPRESSION_RLE4;
-  if (source->compression != COMPRESSION_RLE8 && !fourBit) return fail("not a run-length DIB");
+  if (!source || source->isCore()) return fail(ErrorKind::Malformed, "not a run-length DIB");
+  const bool fourBit = source->compression == DIB_COMPRESSION_RLE4;
+  if (source->compression != DIB_COMPRESSION_RLE8 && !fourBit) return fail(ErrorKind::Malformed, "not a run-length DIB");
   if (Status layout = checkDibLayout(*source, dib.size()); !layout) return layout.error();
 
   const auto width = static_cast<uint32_t>(source->width);
   const uint64_t stride = DibRowStride(width, 8);
   const uint64_t imageSize = stride * source->rows();  // bounded by checkDibLayout
-  const uint64_t tableEnd = INFO_HEADER_BYTES + EXPANDED_TABLE_ENTRIES * 4;
+  const uint64_t tableEnd = DIB_INFO_HEADER_BYTES + EXPANDED_TABLE_ENTRIES * 4;
   UniqueGlobal block = allocateGlobal(tableEnd + imageSize, true);
   GlobalLockGuard lock(block.get());
-  if (!lock) return fail("out of memory for the expanded picture");
+  if (!lock) return fail(ErrorKind::OutOfMemory, "out of memory for the expanded picture");
 
   writeExpandedHeader(lock.data(), *source, static_cast<uint32_t>(imageSize));
-  copyColourTable(lock.data() + INFO_HEADER_BYTES, dib, *source);
-  RunLengthDecoder(dib.subspan(DibPixelOffset(*source)), fourBit, lock.data() + tableEnd, stride,
-                   width, source->rows())
-      .run();
+  copyColourTable(lock.data() + DIB_INFO_HEADER_BYTES, dib, *source);
+  RunLengthDecoder decoder(dib.subspan(DibPixelOffset(*source)), fourBit, lock.data() + tableEnd, stride,
+                           width, source->rows());
+  decoder.run();
+  if (warning) *warning = decoder.damage();
   lock.unlock();
   return block;
 }

@@ -56,6 +56,11 @@ class BitReader {
     if (window.count < length) window = refill(window);
   }
 
+  // Whether bits past the end of the data have been consumed from `window`:
+  // the bytes delivered past the end are the last ones, so that is when
+  // more of them were delivered than the window still holds.
+  bool ranOut(const BitWindow& window) const { return pastEndBits_ > static_cast<uint64_t>(window.count); }
+
   // Consumes 0 bits up to and including the next 1 bit.
   BitWindow skipThroughNextOne(BitWindow window) {
     for (;;) {
@@ -97,7 +102,10 @@ class BitReader {
   }
 
   uint8_t nextByte() {
-    if (next_ == end_ && !loadPiece()) return PAST_END_BYTE;
+    if (next_ == end_ && !loadPiece()) {
+      pastEndBits_ += 8;
+      return PAST_END_BYTE;
+    }
     return *next_++;
   }
 
@@ -120,6 +128,7 @@ class BitReader {
   G4ByteSource& source_;
   BitOrder order_;
   bool ended_ = false;
+  uint64_t pastEndBits_ = 0;
   const uint8_t* next_ = nullptr;
   const uint8_t* end_ = nullptr;
   std::array<uint8_t, G4_INPUT_PIECE_BYTES> piece_;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -49,7 +50,7 @@ constexpr int UNCOMPRESSED_CODE_MAX_BITS = 11;
 constexpr int UNCOMPRESSED_FIVE_WHITE_ZEROS = 5;
 constexpr int UNCOMPRESSED_EXIT_ZEROS = 6;
 
-enum class LineEnd { Complete, Failed };
+enum class LineEnd { Complete, BadCode, TooManyChanges };
 
 // One tile's decoding: the bit reader and the two line lists.
 class TileDecoder {
@@ -60,15 +61,23 @@ class TileDecoder {
         reference_(std::make_unique_for_overwrite<int32_t[]>(G4_LINE_LIST_ENTRIES)),
         coding_(std::make_unique_for_overwrite<int32_t[]>(G4_LINE_LIST_ENTRIES)) {}
 
-  bool decode(int32_t height, G4LineSink& sink) {
+  Expected<G4TileDamage> decode(int32_t height, G4LineSink& sink) {
     std::fill_n(reference_.get(), CLOSING_ENTRIES, width_);  // the line above the tile is white
+    G4TileDamage damage;
     for (int32_t line = 0; line < height; ++line) {
-      if (decodeLine() == LineEnd::Failed) return whiteLines(height - line, sink);
+      const LineEnd end = decodeLine();
+      if (damage.dataEndLine < 0 && reader_.ranOut(window_)) damage.dataEndLine = line;
+      if (end != LineEnd::Complete) {
+        damage.failedLine = line;
+        damage.fault = end == LineEnd::BadCode ? G4LineFault::BadCode : G4LineFault::TooManyChanges;
+        if (!whiteLines(height - line, sink)) return sink.refusal();
+        return damage;
+      }
       if (!sink.acceptLine({coding_.get(), static_cast<size_t>(changes_ + CLOSING_ENTRIES)}))
-        return false;
+        return sink.refusal();
       std::swap(reference_, coding_);
     }
-    return true;
+    return damage;
   }
 
  private:
@@ -98,7 +107,7 @@ class TileDecoder {
         while (reference[i] <= a0) ++i;
         const int32_t b1 = i + ((i ^ n) & 1);
         const int32_t a1 = reference[b1];
-        if (n == MAX_LINE_CHANGES) return LineEnd::Failed;
+        if (n == MAX_LINE_CHANGES) return tooManyChanges(bits);
         line[n++] = a1;
         a0 = a1;
         // The reference changes up to b1 lie at or left of the new a0, so
@@ -115,7 +124,7 @@ class TileDecoder {
         const int32_t a1 = reference[b1] + code.offset;
         // A change left of a0 would put the line's changes out of order.
         if (a1 < a0 || a1 < 0) break;
-        if (n == MAX_LINE_CHANGES) return LineEnd::Failed;
+        if (n == MAX_LINE_CHANGES) return tooManyChanges(bits);
         line[n++] = a1;
         a0 = a1;
         if (code.offset > 0) i = b1 + 1;  // as after V0
@@ -128,7 +137,7 @@ class TileDecoder {
         const int32_t second = readRun(bits, white ? g4::BLACK_RUN_TABLE : g4::WHITE_RUN_TABLE,
                                        endOfLine);
         for (const int32_t run : {first, second}) {
-          if (n == MAX_LINE_CHANGES) return LineEnd::Failed;
+          if (n == MAX_LINE_CHANGES) return tooManyChanges(bits);
           // Once a0 stands at the edge, a run no longer moves it.
           if (a0 != width) a0 = std::min(a0 + run, POSITION_LIMIT);
           line[n++] = a0;
@@ -156,6 +165,12 @@ class TileDecoder {
     return a0 >= width ? finishLine(n) : resynchronise(n);  // the edge, or a bad code
   }
 
+  // The line's changes would overrun the list; the bits read so far stay read.
+  LineEnd tooManyChanges(g4::BitWindow bits) {
+    window_ = bits;
+    return LineEnd::TooManyChanges;
+  }
+
   LineEnd finishLine(int32_t n) {
     std::fill_n(coding_.get() + n, CLOSING_ENTRIES, width_);
     changes_ = n;
@@ -171,7 +186,7 @@ class TileDecoder {
       window_.skip(code.bits);
       if (code.mode == Mode::EndOfLine) return finishLine(n);
     }
-    return LineEnd::Failed;
+    return LineEnd::BadCode;
   }
 
   // One run of a colour: make-up codes add up until a terminating code. A
@@ -209,10 +224,10 @@ class TileDecoder {
       }
       window_.skip(zeros + 1);
       if (zeros == UNCOMPRESSED_FIVE_WHITE_ZEROS) {
-        if (!layPixels(n, UNCOMPRESSED_FIVE_WHITE_ZEROS, false)) return LineEnd::Failed;
+        if (!layPixels(n, UNCOMPRESSED_FIVE_WHITE_ZEROS, false)) return LineEnd::TooManyChanges;
       } else {
-        if (zeros > 0 && !layPixels(n, zeros, false)) return LineEnd::Failed;
-        if (!layPixels(n, 1, true)) return LineEnd::Failed;
+        if (zeros > 0 && !layPixels(n, zeros, false)) return LineEnd::TooManyChanges;
+        if (!layPixels(n, 1, true)) return LineEnd::TooManyChanges;
       }
       if (coding_[n - 1] >= width_) break;
     }
@@ -259,6 +274,7 @@ class RunImageSink final : public G4LineSink {
     });
     return writer_.appendLine({pairs_.data(), count}, static_cast<uint32_t>(changes.size()));
   }
+  Error refusal() const override { return writer_.failure(); }
 
  private:
   RunImageWriter& writer_;
@@ -285,14 +301,16 @@ HGLOBAL decodeToRunImage(G4ByteSource& source, int32_t width, int32_t height, Bi
 
 }  // namespace
 
-bool DecodeG4TileLines(G4ByteSource& source, int32_t width, int32_t height, BitOrder order,
-                       G4LineSink& sink) {
-  if (!sizeIsDecodable(width, height)) return false;
+Expected<G4TileDamage> DecodeG4TileLines(G4ByteSource& source, int32_t width, int32_t height,
+                                         BitOrder order, G4LineSink& sink) {
+  if (!sizeIsDecodable(width, height))
+    return fail(ErrorKind::OverLimit, "a tile of " + std::to_string(width) + " x " + std::to_string(height) +
+                                          " is outside what the decoder takes");
   try {
     auto decoder = std::make_unique<TileDecoder>(source, width, order);
     return decoder->decode(height, sink);
   } catch (const std::bad_alloc&) {
-    return false;
+    return fail(ErrorKind::OutOfMemory, "memory ran out decoding a tile");
   }
 }
 

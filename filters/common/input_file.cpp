@@ -3,13 +3,13 @@
 namespace quorlin {
 
 Expected<InputFile> InputFile::open(const char* path) {
-  if (!path || !*path) return fail("no file name");
+  if (!path || !*path) return fail(ErrorKind::InputOutput, "no file name");
   UniqueFile file(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, 0));
-  if (!file) return fail("cannot open the file");
+  if (!file) return fail(ErrorKind::InputOutput, "cannot open the file");
   DWORD high = 0;
   const DWORD low = GetFileSize(file.get(), &high);
-  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return fail("cannot size the file");
+  if (low == INVALID_FILE_SIZE && GetLastError() != NO_ERROR) return fail(ErrorKind::InputOutput, "cannot size the file");
   return InputFile(std::move(file), (static_cast<uint64_t>(high) << 32) | low, path);
 }
 
@@ -36,9 +36,9 @@ bool InputFile::readAt(uint64_t offset, std::span<uint8_t> buffer) {
 }
 
 Expected<std::vector<uint8_t>> InputFile::readAll(uint64_t limit) {
-  if (size_ > limit) return fail("the file is too large");
+  if (size_ > limit) return fail(ErrorKind::OverLimit, "the file is too large");
   std::vector<uint8_t> bytes(static_cast<size_t>(size_));
-  if (!readAt(0, bytes)) return fail("cannot read the file");
+  if (!readAt(0, bytes)) return fail(ErrorKind::InputOutput, "cannot read the file");
   return bytes;
 }
 

@@ -9,18 +9,18 @@ RunImageWriter::RunImageWriter(int32_t width, int32_t height, BlockRule rule, bo
   header_ = allocateGlobal(sizeof(RunImageHeader), true);
   if (header_) headerLock_ = GlobalLockGuard(header_.get());
   if (!headerLock_) {
-    giveUp();
+    giveUp(ErrorKind::OutOfMemory, "memory ran out for the run image");
     return;
   }
   view_ = reinterpret_cast<RunImageHeader*>(headerLock_.data());
   view_->height = height;
   view_->width = width;
   view_->signature = RUN_IMAGE_SIGNATURE;
-  if (!startBlock()) giveUp();
+  if (!startBlock()) giveUp(ErrorKind::OutOfMemory, "memory ran out for the run image");
 }
 
 RunImageWriter::~RunImageWriter() {
-  if (!failed_ && header_) giveUp();
+  if (!failed_ && header_) giveUp(ErrorKind::Stopped, "the run image was left unfinished");
 }
 
 bool RunImageWriter::startBlock() {
@@ -40,8 +40,10 @@ bool RunImageWriter::startBlock() {
   return true;
 }
 
-void RunImageWriter::giveUp() {
+void RunImageWriter::giveUp(ErrorKind kind, const char* why) {
   failed_ = true;
+  failureKind_ = kind;
+  failureText_ = why;
   blockLock_.unlock();
   if (view_) {
     for (int32_t i = 0; i < blockCount_; ++i) GlobalFree(view_->blocks[i].handle);
@@ -56,13 +58,16 @@ uint16_t* RunImageWriter::reserveRecord(uint32_t words, uint32_t measure) {
   if (failed_) return nullptr;
   // A record larger than a block can never be stored.
   if (words > RUN_BLOCK_WORDS) {
-    giveUp();
+    giveUp(ErrorKind::OverLimit, "a line has more runs than a run block holds");
     return nullptr;
   }
   const bool full =
       wordsUsed_ > 0 && (rule_(wordsUsed_, measure) || wordsUsed_ + words > RUN_BLOCK_WORDS);
   if (full && !startBlock()) {
-    giveUp();
+    if (static_cast<size_t>(blockCount_) >= RUN_IMAGE_MAX_BLOCKS)
+      giveUp(ErrorKind::OverLimit, "the picture needs more run blocks than a run image lists");
+    else
+      giveUp(ErrorKind::OutOfMemory, "memory ran out for the run image");
     return nullptr;
   }
   auto* at = reinterpret_cast<uint16_t*>(blockLock_.data()) + wordsUsed_;
@@ -107,20 +112,20 @@ void freeRunImage(HGLOBAL header) {
 
 Expected<RunImageReader> RunImageReader::open(HGLOBAL header) {
   GlobalLockGuard lock(header);
-  if (!lock) return fail("run image header is not a live block");
-  if (lock.size() < sizeof(RunImageHeader)) return fail("run image header is too short");
+  if (!lock) return fail(ErrorKind::Malformed, "run image header is not a live block");
+  if (lock.size() < sizeof(RunImageHeader)) return fail(ErrorKind::Malformed, "run image header is too short");
   const auto* view = reinterpret_cast<const RunImageHeader*>(lock.data());
-  if (view->signature != RUN_IMAGE_SIGNATURE) return fail("run image signature is wrong");
+  if (view->signature != RUN_IMAGE_SIGNATURE) return fail(ErrorKind::Malformed, "run image signature is wrong");
   if (view->blockCount < 1 || static_cast<size_t>(view->blockCount) > RUN_IMAGE_MAX_BLOCKS)
-    return fail("run image block count is out of range");
-  if (view->width < 0 || view->height < 0) return fail("run image size is negative");
+    return fail(ErrorKind::Malformed, "run image block count is out of range");
+  if (view->width < 0 || view->height < 0) return fail(ErrorKind::Malformed, "run image size is negative");
   RunImageReader reader;
   reader.width_ = view->width;
   reader.height_ = view->height;
   for (int32_t i = 0; i < view->blockCount; ++i) {
     const RunBlockEntry& entry = view->blocks[i];
     if (entry.wordCount < 0 || static_cast<uint32_t>(entry.wordCount) > RUN_BLOCK_WORDS)
-      return fail("run block word count is out of range");
+      return fail(ErrorKind::Malformed, "run block word count is out of range");
     reader.blocks_.push_back({entry.handle, static_cast<uint32_t>(entry.wordCount)});
   }
   return reader;

@@ -24,7 +24,7 @@ class PageRequest {
  public:
   explicit PageRequest(FileRequest& request) : request_(request) {}
 
-  Status makeFirstPage() {
+  Expected<Warning> makeFirstPage() {
     auto table = DbfTable::open(requestPath(request_).c_str());
     if (!table) return table.error();
     auto layout = layOutDocument(*table);
@@ -33,11 +33,11 @@ class PageRequest {
 
     UniqueGlobal pageTable = allocateGlobal(size_t{pages} * sizeof(PageEntry), true);
     UniqueGlobal docState = allocateGlobal(DOC_STATE_BYTES, true);
-    if (!pageTable || !docState) return fail("cannot allocate the page table or the document state");
+    if (!pageTable || !docState) return fail(ErrorKind::OutOfMemory, "cannot allocate the page table or the document state");
     {
       GlobalLockGuard entries(pageTable.get());
       GlobalLockGuard state(docState.get());
-      if (!entries || !state) return fail("cannot lock the page table or the document state");
+      if (!entries || !state) return fail(ErrorKind::OutOfMemory, "cannot lock the page table or the document state");
       for (PageEntry& entry : pageEntries(entries, pages)) {
         entry.width = layout->pageWidth;
         entry.height = layout->pageHeight;
@@ -54,16 +54,18 @@ class PageRequest {
     request_.pageCount = static_cast<int32_t>(pages);
     request_.pageTable = pageTable.release();
     request_.docState = docState.release();
-    return ok();
+    if (table->strayBytes() == 0) return Warning{};
+    return Warning(fail(ErrorKind::CutShort, "the last " + groupedNumber(table->strayBytes()) +
+                                                 " bytes are not a whole record and are not shown"));
   }
 
-  Status makeLaterPage(uint16_t pageIndex) {
+  Expected<Warning> makeLaterPage(uint16_t pageIndex) {
     auto layout = laidOutDocument();
     if (!layout) return layout.error();
-    if (pageIndex >= request_.pageCount) return fail("the page index is beyond the page count");
+    if (pageIndex >= request_.pageCount) return fail(ErrorKind::OverLimit, "the page index is beyond the page count");
     GlobalLockGuard entries(request_.pageTable);
     if (!entries || entries.size() / sizeof(PageEntry) < static_cast<uint32_t>(request_.pageCount))
-      return fail("the page table does not hold the page count's entries");
+      return fail(ErrorKind::Malformed, "the page table does not hold the page count's entries");
     PageEntry& entry = pageEntries(entries, static_cast<uint32_t>(request_.pageCount))[pageIndex];
     entry.image = 0;
     entries.unlock();
@@ -73,9 +75,9 @@ class PageRequest {
     auto list = drawGridPage(*table, *layout, pageIndex);
     if (!list) return list.error();
     GlobalLockGuard relocked(request_.pageTable);
-    if (!relocked) return fail("cannot lock the page table");
+    if (!relocked) return fail(ErrorKind::Malformed, "cannot lock the page table");
     pageEntries(relocked, static_cast<uint32_t>(request_.pageCount))[pageIndex].image = list->release();
-    return ok();
+    return Warning{};
   }
 
  private:
@@ -85,9 +87,9 @@ class PageRequest {
 
   Expected<DocumentLayout> laidOutDocument() const {
     if (request_.docState == 0 || request_.pageTable == 0 || request_.pageCount <= 0)
-      return fail("no page 0 was made for this document");
+      return fail(ErrorKind::Malformed, "no page 0 was made for this document");
     GlobalLockGuard state(request_.docState);
-    if (!state) return fail("the document state is not a block");
+    if (!state) return fail(ErrorKind::Malformed, "the document state is not a block");
     return decodeDocState(state.bytes());
   }
 
@@ -118,7 +120,7 @@ Status describeDocument(FileRequest& request) {
   return ok();
 }
 
-Status makeDocumentPage(FileRequest& request, uint16_t pageIndex) {
+Expected<Warning> makeDocumentPage(FileRequest& request, uint16_t pageIndex) {
   PageRequest page(request);
   if (pageIndex != 0) return page.makeLaterPage(pageIndex);
   auto status = page.makeFirstPage();

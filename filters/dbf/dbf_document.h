@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "quorlin/filters/expected.h"
+#include "quorlin/filters/last_error.h"
 #include "quorlin/filters/plugin_records.h"
 
 namespace quorlin::dbf {
@@ -20,6 +21,7 @@ Status describeDocument(FileRequest& request);
 // and an index below the page count. On failure nothing made for the request
 // is left behind: page 0 clears the three fields, a later page's entry keeps
 // no image.
-Status makeDocumentPage(FileRequest& request, uint16_t pageIndex);
+// Page 0 of a table with bytes after its last whole record warns of them.
+Expected<Warning> makeDocumentPage(FileRequest& request, uint16_t pageIndex);
 
 }  // namespace quorlin::dbf

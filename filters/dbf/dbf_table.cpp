@@ -18,10 +18,11 @@ constexpr size_t TYPE_OFFSET = 11;
 constexpr size_t LENGTH_OFFSET = 16;
 
 Expected<std::array<uint8_t, DBF_HEADER_BYTES>> readCheckedHeader(InputFile& file) {
-  if (file.size() > DBF_MAX_FILE_BYTES) return fail("the file is larger than 4 GiB");
+  if (file.size() > DBF_MAX_FILE_BYTES) return fail(ErrorKind::OverLimit, "the file is larger than 4 GiB");
   std::array<uint8_t, DBF_HEADER_BYTES> header{};
-  if (!file.readAt(0, header)) return fail("the file is shorter than a table header");
-  if (!isTableHeader(header)) return fail("not a dBase III table header");
+  if (!file.readAt(0, header)) return fail(ErrorKind::NotOfFormat, "not a dBase III table: it is shorter than a table header");
+  if (!isTableHeader(header))
+    return fail(ErrorKind::NotOfFormat, "not a dBase III table: its header's version or reserved bytes are not one's");
   return header;
 }
 
@@ -68,10 +69,10 @@ Expected<DbfTable> DbfTable::open(const char* path) {
 
 Status DbfTable::readDescriptors() {
   const size_t descriptorCount = headerLength_ / DBF_DESCRIPTOR_BYTES;
-  if (descriptorCount < 2) return fail("the header length leaves no room for a field");
+  if (descriptorCount < 2) return fail(ErrorKind::Malformed, "the header length leaves no room for a field");
   const size_t fieldCount = descriptorCount - 1;
   std::vector<uint8_t> bytes(fieldCount * DBF_DESCRIPTOR_BYTES);
-  if (!file_.readAt(DBF_HEADER_BYTES, bytes)) return fail("the field descriptors run past the file's end");
+  if (!file_.readAt(DBF_HEADER_BYTES, bytes)) return fail(ErrorKind::CutShort, "the field descriptors run past the file's end");
 
   const ByteReader reader(bytes);
   uint32_t lengthSum = 0;
@@ -86,6 +87,9 @@ Status DbfTable::readDescriptors() {
   recordLength_ = lengthSum + 1;
   const uint64_t size = file_.size();
   recordCount_ = size > headerLength_ ? (size - headerLength_) / recordLength_ : 0;
+  strayBytes_ = size > headerLength_ ? (size - headerLength_) % recordLength_ : 0;
+  std::array<uint8_t, 1> last{};
+  if (strayBytes_ == 1 && file_.readAt(size - 1, last) && last[0] == DBF_END_OF_FILE_MARK) strayBytes_ = 0;
   return ok();
 }
 

@@ -23,6 +23,9 @@ constexpr size_t DBF_READ_CHUNK_BYTES = 256 * 1024;
 // bits set, reserved bytes 12 to 27, 30 and 31 all zero.
 bool isTableHeader(std::span<const uint8_t> header);
 
+// The byte that may close a table file after its last record.
+constexpr uint8_t DBF_END_OF_FILE_MARK = 0x1A;
+
 // The size of a file whose header passes the check, or why not.
 Expected<uint64_t> probeTable(const char* path);
 
@@ -42,6 +45,9 @@ class DbfTable {
   uint32_t recordLength() const { return recordLength_; }
   // Whole records between the header and the end of the file.
   uint64_t recordCount() const { return recordCount_; }
+  // Bytes after the last whole record, other than one end-of-file mark: a
+  // record cut short or stray data, which no page shows.
+  uint64_t strayBytes() const { return strayBytes_; }
 
   // Reads up to `maxRecords` records from record `first` (counted from 0) and
   // calls visit(i, record) for each whole one, i from 0; the record span
@@ -61,6 +67,7 @@ class DbfTable {
   int32_t totalColumnWidth_ = 0;
   uint32_t recordLength_ = 0;
   uint64_t recordCount_ = 0;
+  uint64_t strayBytes_ = 0;
 };
 
 template <class Visit>

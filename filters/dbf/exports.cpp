@@ -1,6 +1,8 @@
 // The plug-in's C boundary: every call is caught here and mapped to the
-// contract's result codes.
+// contract's result codes, with a failure's reason left as the thread's last
+// error.
 #include "dbf_document.h"
+#include "quorlin/filters/last_error.h"
 #include "quorlin/platform/module_exports.h"
 
 using namespace quorlin;
@@ -17,22 +19,15 @@ QUORLIN_EXPORT void WINAPI InitFilter(FilterDescriptor* descriptor) {
 
 // A null record is answered with 1, as the engine expects of this plug-in.
 QUORLIN_EXPORT int32_t WINAPI GetDocInfo(FileRequest* request) {
-  if (!request) return 1;
-  try {
-    return dbf::describeDocument(*request).ok() ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
+  return answerCall([&]() -> Status { return request ? dbf::describeDocument(*request) : ok(); });
 }
 
 // The page index is the low 16 bits of the argument.
 QUORLIN_EXPORT int32_t WINAPI GetDocPage(FileRequest* request, int32_t page) {
-  if (!request) return 0;
-  try {
-    return dbf::makeDocumentPage(*request, static_cast<uint16_t>(page)).ok() ? 1 : 0;
-  } catch (...) {
-    return 0;
-  }
+  return answerCall([&]() -> Expected<Warning> {
+    if (!request) return fail(ErrorKind::Malformed, "no request record");
+    return dbf::makeDocumentPage(*request, static_cast<uint16_t>(page));
+  });
 }
 
 }  // extern "C"

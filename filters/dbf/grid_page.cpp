@@ -30,7 +30,7 @@ class GridPageDrawer {
         right_(layout.leftMargin() + layout.charWidth * (table.totalColumnWidth() + table.fieldCount())) {}
 
   Expected<UniqueGlobal> draw(uint32_t pageIndex) {
-    if (!list_.ok()) return fail("cannot allocate the drawing list");
+    if (!list_.ok()) return fail(ErrorKind::OutOfMemory, "cannot allocate the drawing list");
     list_.header(layout_.pageWidth, layout_.pageHeight);
     list_.font(pageFont(layout_.rowHeight));
     const uint64_t first = uint64_t{pageIndex} * static_cast<uint32_t>(layout_.rowsPerPage);
@@ -38,7 +38,7 @@ class GridPageDrawer {
     drawGrid(first, rows);
     list_.end();
     UniqueGlobal finished = list_.finish();
-    if (!finished) return fail("the drawing list cannot grow");
+    if (!finished) return fail(ErrorKind::OutOfMemory, "the drawing list cannot grow");
     return finished;
   }
 
@@ -126,12 +126,12 @@ Expected<DocumentLayout> layOutDocument(const DbfTable& table) {
   // Three quarters of nine tenths of the width, in whole units.
   const int64_t usableHeight = 27 * width / 40;
   layout.rowsPerPage = static_cast<int32_t>(std::min<int64_t>((usableHeight - 10) / 12, DBF_MAX_ROWS_PER_PAGE));
-  if (layout.rowsPerPage < 1) return fail("the table is too narrow for a page");
+  if (layout.rowsPerPage < 1) return fail(ErrorKind::OverLimit, "the table is too narrow for a page");
 
   const uint64_t records = table.recordCount();
-  if (records == 0) return fail("the table has no records");
+  if (records == 0) return fail(ErrorKind::Malformed, "the table has no records");
   if (records > uint64_t{DBF_MAX_PAGES} * static_cast<uint32_t>(layout.rowsPerPage))
-    return fail("the table needs more pages than a page index can reach");
+    return fail(ErrorKind::OverLimit, "the table needs more pages than a page index can reach");
   layout.recordCount = static_cast<int32_t>(records);
 
   layout.pageWidth = static_cast<int32_t>((columns + 1) * layout.charWidth + layout.leftMargin() + 2);
@@ -148,7 +148,7 @@ std::array<uint8_t, DOC_STATE_BYTES> encodeDocState(const DocumentLayout& layout
 }
 
 Expected<DocumentLayout> decodeDocState(std::span<const uint8_t> bytes) {
-  if (bytes.size() != DOC_STATE_BYTES) return fail("the document state block has the wrong size");
+  if (bytes.size() != DOC_STATE_BYTES) return fail(ErrorKind::Malformed, "the document state block has the wrong size");
   const ByteReader reader(bytes);
   DocumentLayout layout;
   layout.recordCount = *reader.i32(0);
@@ -160,7 +160,7 @@ Expected<DocumentLayout> decodeDocState(std::span<const uint8_t> bytes) {
   const auto within = [](int32_t v, int32_t low, int32_t high) { return v >= low && v <= high; };
   if (!within(layout.rowsPerPage, 1, DBF_MAX_ROWS_PER_PAGE) || !within(layout.charWidth, 1, DBF_MAX_CELL_UNITS) ||
       !within(layout.rowHeight, 1, DBF_MAX_CELL_UNITS) || layout.pageWidth < 1 || layout.pageHeight < 1)
-    return fail("the document state block holds no layout of this plug-in");
+    return fail(ErrorKind::Malformed, "the document state block holds no layout of this plug-in");
   return layout;
 }
 

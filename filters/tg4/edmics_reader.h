@@ -8,6 +8,7 @@
 #include "quorlin/filters/expected.h"
 #include "quorlin/filters/input_file.h"
 #include "quorlin/filters/plugin_records.h"
+#include "quorlin/filters/load_feedback.h"
 #include "quorlin/filters/tile_joiner.h"
 
 namespace quorlin {
@@ -27,8 +28,9 @@ class EdmicsReader {
   const TileGrid& grid() const { return grid_; }
   // Fills the information fields of the request.
   void describe(FileRequest& request) const;
-  // Decodes and joins every tile, reporting progress through the request.
-  Expected<UniqueRunImage> readPicture(const FileRequest& request);
+  // Decodes and joins every tile on up to `threads` threads (0: one a core),
+  // reporting progress and damaged tiles through `feedback`.
+  Expected<UniqueRunImage> readPicture(LoadFeedback& feedback, unsigned threads);
 
  private:
   EdmicsReader(InputFile file, TileGrid grid, uint32_t directoryOffset)

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "quorlin/filters/last_error.h"
 #include "quorlin/filters/run_image.h"
 
 namespace quorlin::g4fixture {
@@ -46,7 +47,7 @@ Status readRecords(HGLOBAL image, int32_t columns, DecodedPage& page) {
     return true;
   });
   if (!walked) return walked.error();
-  if (!problem.empty()) return fail(problem);
+  if (!problem.empty()) return fail(ErrorKind::Malformed, problem);
   page.records = Bilevel(columns, static_cast<int32_t>(lines.size()));
   for (size_t y = 0; y < lines.size(); ++y)
     for (const RunPair& run : lines[y])
@@ -57,14 +58,14 @@ Status readRecords(HGLOBAL image, int32_t columns, DecodedPage& page) {
 }  // namespace
 
 Expected<DecodedPage> takePage(FileRequest& request, int32_t columns) {
-  if (request.pageCount != 1 || request.pageTable == 0) return fail("no page table");
+  if (request.pageCount != 1 || request.pageTable == 0) return fail(ErrorKind::Malformed, "no page table");
   UniqueGlobal table(request.pageTable);
   request.pageTable = 0;
   DecodedPage page;
   HGLOBAL image = 0;
   {
     GlobalLockGuard lock(table.get());
-    if (!lock || lock.size() < sizeof(PageEntry)) return fail("page table is unreadable");
+    if (!lock || lock.size() < sizeof(PageEntry)) return fail(ErrorKind::Malformed, "page table is unreadable");
     const auto* entry = reinterpret_cast<const PageEntry*>(lock.data());
     page.entryWidth = entry->width;
     page.entryHeight = entry->height;
@@ -79,8 +80,10 @@ Expected<DecodedPage> takePage(FileRequest& request, int32_t columns) {
 Expected<DecodedPage> decodeFile(const RasterPlugin& plugin, const std::string& path,
                                  int32_t columns) {
   FileRequest request = requestFor(path);
-  if (plugin.getFileInfo(request) != 1) return fail("GetFileInfo refused the file");
-  if (plugin.getFile(request) != 1) return fail("GetFile failed");
+  // A refusal comes back as the plug-in's own error.
+  if (plugin.getFileInfo(request) != 1)
+    return lastError().value_or(fail(ErrorKind::Malformed, "GetFileInfo refused the file"));
+  if (plugin.getFile(request) != 1) return lastError().value_or(fail(ErrorKind::Malformed, "GetFile failed"));
   return takePage(request, columns);
 }
 

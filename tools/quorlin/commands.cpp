@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <vector>
 
 #include "control_render.h"
@@ -12,6 +11,7 @@
 #include "quorlin/filters/byte_reader.h"
 #include "quorlin/filters/drawing_list_text.h"
 #include "quorlin/filters/run_image.h"
+#include "picture_encoders.h"
 #include "quorlin/platform/unique_handles.h"
 
 namespace quorlin::cli {
@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
-constexpr int32_t kWriterCode = 10;
 
 void deleteObject(HANDLE object) { DeleteObject(object); }
 using UniqueBitmap = UniqueHandle<deleteObject>;
@@ -27,6 +26,15 @@ using UniqueBitmap = UniqueHandle<deleteObject>;
 int failure(const std::string& file, const std::string& reason) {
   std::fprintf(stderr, "quorlin: %s: %s\n", file.c_str(), reason.c_str());
   return kFailed;
+}
+
+void warn(const std::string& file, const Error& warning) {
+  std::fprintf(stderr, "quorlin: %s: warning: %s\n", file.c_str(), warning.message.c_str());
+}
+
+// The exit status of writing `output`.
+int written(const Status& status, const std::string& output) {
+  return status ? 0 : failure(output, status.error().message);
 }
 
 std::string filterFolderOf(const Options& options) {
@@ -71,113 +79,8 @@ Opened openDocument(const Options& options) {
     return opened;
   }
   opened.doc = std::move(*doc);
+  if (opened.doc->warning) warn(options.file, *opened.doc->warning);
   return opened;
-}
-
-// A binary PBM of the page at full resolution: exactly width × height.
-Status writePbm(HGLOBAL image, int32_t width, int32_t height, const std::string& path) {
-  auto reader = RunImageReader::open(image);
-  if (!reader) return reader.error();
-  const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
-  std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(height), 0);
-  auto walked = reader->forEachLine([&](uint32_t y, std::span<const RunPair> runs) {
-    if (y >= static_cast<uint32_t>(height)) return false;
-    uint8_t* row = rows.data() + rowBytes * y;
-    for (const RunPair& run : runs) {
-      const int32_t end = std::min<int32_t>(run.end, width);
-      for (int32_t x = std::max<int32_t>(run.start, 0); x < end; ++x)
-        row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-    }
-    return true;
-  });
-  if (!walked) return walked.error();
-  std::ofstream out(path, std::ios::binary);
-  out << "P4\n" << width << " " << height << "\n";
-  out.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size()));
-  out.close();
-  if (!out) return fail("cannot write the output file");
-  return ok();
-}
-
-// A 1-bit packed DIB (entry 0 black, entry 1 white) of a run image page.
-Expected<UniqueGlobal> monoDibOf(HGLOBAL image, int32_t width, int32_t height) {
-  auto reader = RunImageReader::open(image);
-  if (!reader) return reader.error();
-  const size_t stride = (static_cast<size_t>(width) + 31) / 32 * 4;
-  UniqueGlobal dib = allocateGlobal(48 + stride * static_cast<size_t>(height), true);
-  if (!dib) return fail("no memory for the picture");
-  GlobalLockGuard lock(dib.get());
-  uint8_t* out = lock.data();
-  putU32(out, 40);
-  putU32(out + 4, static_cast<uint32_t>(width));
-  putU32(out + 8, static_cast<uint32_t>(height));
-  putU16(out + 12, 1);
-  putU16(out + 14, 1);
-  putU32(out + 32, 2);
-  putU32(out + 44, 0xFFFFFF);
-  uint8_t* rows = out + 48;
-  std::memset(rows, 0xFF, stride * static_cast<size_t>(height));
-  auto walked = reader->forEachLine([&](uint32_t y, std::span<const RunPair> runs) {
-    if (y >= static_cast<uint32_t>(height)) return false;
-    uint8_t* row = rows + stride * (static_cast<size_t>(height) - 1 - y);
-    for (const RunPair& run : runs)
-      for (int32_t x = std::max<int32_t>(run.start, 0); x < std::min<int32_t>(run.end, width); ++x)
-        row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
-    return true;
-  });
-  if (!walked) return walked.error();
-  lock.unlock();
-  return dib;
-}
-
-// A 24-bit packed DIB of a rendered bitmap.
-Expected<UniqueGlobal> dibOfBitmap(HBITMAP bitmap) {
-  BITMAP shape{};
-  if (!GetObjectA(bitmap, sizeof shape, &shape)) return fail("the picture is unreadable");
-  const size_t stride = (static_cast<size_t>(shape.bmWidth) * 24 + 31) / 32 * 4;
-  const size_t bytes = stride * static_cast<size_t>(shape.bmHeight);
-  UniqueGlobal dib = allocateGlobal(sizeof(BITMAPINFOHEADER) + bytes, true);
-  if (!dib) return fail("no memory for the picture");
-  GlobalLockGuard lock(dib.get());
-  auto* info = reinterpret_cast<BITMAPINFO*>(lock.data());
-  info->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info->bmiHeader.biWidth = shape.bmWidth;
-  info->bmiHeader.biHeight = shape.bmHeight;
-  info->bmiHeader.biPlanes = 1;
-  info->bmiHeader.biBitCount = 24;
-  const HDC dc = CreateCompatibleDC(0);
-  const int rows = QuorlinGetDIBits(dc, bitmap, 0, static_cast<UINT>(shape.bmHeight),
-                                    lock.data() + sizeof(BITMAPINFOHEADER), bytes, info,
-                                    DIB_RGB_COLORS);
-  DeleteDC(dc);
-  if (rows != shape.bmHeight) return fail("the picture is unreadable");
-  lock.unlock();
-  return dib;
-}
-
-int saveThroughWriter(EngineSession& session, HGLOBAL dib, const Options& options) {
-  for (const FilterDescriptor& d : session.filters()) {
-    if (d.writerCode != kWriterCode) continue;
-    UniqueModule writer(LoadLibraryA(d.modulePath));
-    auto save = writer ? reinterpret_cast<SaveDataProc>(GetProcAddress(writer.get(), MAKEINTRESOURCEA(12)))
-                       : nullptr;
-    if (!save) return failure(options.output, "the writer plug-in cannot be loaded");
-    OutputFile out(options.output);
-    SaveRequest request{};
-    request.imageType = 1;
-    request.image = dib;
-    const int32_t result = save(out.temporaryPath().c_str(), &request);
-    if (result != SAVE_WRITTEN) return failure(options.output, result == SAVE_CANNOT_CREATE ? "cannot create the file" : "writing failed");
-    return out.commit() ? 0 : failure(options.output, "cannot move the file into place");
-  }
-  return failure(options.output, "no writer plug-in is loaded");
-}
-
-int savePng(HBITMAP bitmap, const std::string& path) {
-  OutputFile out(path);
-  if (!QuorlinSaveBitmapPng(bitmap, out.temporaryPath().c_str()))
-    return failure(path, "cannot write the PNG file");
-  return out.commit() ? 0 : failure(path, "cannot move the file into place");
 }
 
 }  // namespace
@@ -236,21 +139,22 @@ int runConvert(const Options& options) {
       return failure(options.file, status.error().message);
     return out.commit() ? 0 : failure(options.output, "cannot move the file into place");
   }
+  const auto filters = opened.session->filters();
   if (format == "bmp") {
-    if (kind == KIND_COLOR_RASTER) return saveThroughWriter(*opened.session, page->image, options);
+    if (kind == KIND_COLOR_RASTER) return written(saveThroughWriter(filters, page->image, options.output), options.output);
     if (kind == KIND_MONO_RASTER) {
       auto dib = monoDibOf(page->image, page->width, page->height);
       if (!dib) return failure(options.file, dib.error().message);
-      return saveThroughWriter(*opened.session, dib->get(), options);
+      return written(saveThroughWriter(filters, dib->get(), options.output), options.output);
     }
   }
   auto bitmap = renderFullPage(doc, pageIndex);
   if (!bitmap) return failure(options.file, bitmap.error().message);
   UniqueBitmap owned(*bitmap);
-  if (format == "png") return savePng(owned.get(), options.output);
+  if (format == "png") return written(savePng(owned.get(), options.output), options.output);
   auto dib = dibOfBitmap(owned.get());
   if (!dib) return failure(options.file, dib.error().message);
-  return saveThroughWriter(*opened.session, dib->get(), options);
+  return written(saveThroughWriter(filters, dib->get(), options.output), options.output);
 }
 
 int runDrawList(const Options& options) {

@@ -5,6 +5,8 @@
 
 #include "quorlin/control/host.h"
 #include "quorlin/control/type_library.h"
+#include "quorlin/filters/dib_header.h"
+#include "quorlin/filters/last_error.h"
 
 namespace quorlin::cli {
 namespace {
@@ -12,7 +14,6 @@ namespace {
 using com::Variant;
 using control::HostedControl;
 
-constexpr int64_t kMaxViewPixels = int64_t{1} << 28;
 constexpr OLE_COLOR WHITE = 0x00FFFFFF;
 constexpr OLE_COLOR BLACK = 0x00000000;
 constexpr double QUARTER_TURN = 90.0;
@@ -25,7 +26,7 @@ class ControlSession {
   explicit ControlSession(HostedControl& host) : host_(host) {}
 
   Status put(const char* name, const Variant& value) {
-    if (FAILED(host_.put(name, value))) return fail(std::string("the control refused ") + name);
+    if (FAILED(host_.put(name, value))) return fail(ErrorKind::Malformed, std::string("the control refused ") + name);
     return ok();
   }
   // Sets Action and lets the window paint, which carries the action out.
@@ -55,10 +56,10 @@ class ControlSession {
   HostedControl& host_;
 };
 
-std::string openFailure(int32_t status) {
-  if (status == -1) return "no filters found";
-  if (status == -3) return "no filter reads this file";
-  return "the file could not be read (engine code " + std::to_string(status) + ")";
+Error openFailure(int32_t status) {
+  if (status == -1) return fail(ErrorKind::InputOutput, "no filters found");
+  if (status == -3) return fail(ErrorKind::NotOfFormat, "no filter reads this file");
+  return fail(ErrorKind::Malformed, "the file could not be read (engine code " + std::to_string(status) + ")");
 }
 
 int16_t rasterScaleOf(uint32_t rasterFlags) {
@@ -94,7 +95,7 @@ Status applyZoom(ControlSession& session, const std::string& word, int32_t windo
   char* end = nullptr;
   const double scale = std::strtod(word.c_str(), &end);
   if (end == word.c_str() || *end != '\0' || !(scale > 0) || !std::isfinite(scale))
-    return fail("bad zoom \"" + word + "\" (all, width, 1:1, in, out or a scale)");
+    return fail(ErrorKind::Malformed, "bad zoom \"" + word + "\" (all, width, 1:1, in, out or a scale)");
   return zoomToScale(session, scale, windowWidth);
 }
 
@@ -105,8 +106,9 @@ Status openView(ControlSession& session, const ControlRenderRequest& request) {
     return status;
   if (auto status = session.put("FileName", Variant(request.file)); !status) return status;
   if (auto status = session.act(control::rView); !status) return status;
-  if (const int32_t viewStatus = session.lastViewStatus(); viewStatus != 0) return fail(openFailure(viewStatus));
-  if (session.pageCount() == 0) return fail("the file could not be read");
+  if (const int32_t viewStatus = session.lastViewStatus(); viewStatus != 0)
+    return lastError().value_or(openFailure(viewStatus));  // the engine's words, when still there
+  if (session.pageCount() == 0) return fail(ErrorKind::Malformed, "the file could not be read");
   return ok();
 }
 
@@ -114,13 +116,13 @@ Status arrangeView(ControlSession& session, const ViewRequest& view) {
   if (view.page != 0) {
     const int32_t pages = session.pageCount();
     if (view.page >= pages)
-      return fail("page " + std::to_string(view.page) + " is out of range (the document has " +
+      return fail(ErrorKind::OverLimit, "page " + std::to_string(view.page) + " is out of range (the document has " +
                   std::to_string(pages) + (pages == 1 ? " page)" : " pages)"));
     if (auto status = session.putAndPaint("PageNumber", Variant(view.page)); !status) return status;
   }
   if (view.rotation != 0.0) {
     if (std::fmod(view.rotation, QUARTER_TURN) != 0.0)
-      return fail("the page cannot be turned by " + std::to_string(view.rotation) + " degrees");
+      return fail(ErrorKind::Malformed, "the page cannot be turned by " + std::to_string(view.rotation) + " degrees");
     if (auto status = session.putAndPaint("ViewRotation", Variant(view.rotation)); !status) return status;
   }
   for (const std::string& word : view.zooms)
@@ -134,14 +136,14 @@ Status arrangeView(ControlSession& session, const ViewRequest& view) {
 
 Status savePicture(HostedControl& host, const std::string& pngPath) {
   const Variant picture = host.get("Bmp");
-  if (picture.vt != VT_DISPATCH || !picture.pdispVal) return fail("the control drew no picture");
+  if (picture.vt != VT_DISPATCH || !picture.pdispVal) return fail(ErrorKind::Malformed, "the control drew no picture");
   com::ComPtr<IPicture> held;
   OLE_HANDLE bitmap = 0;
   if (FAILED(picture.pdispVal->QueryInterface(IID_IPicture, held.putVoid())) ||
       FAILED(held->get_Handle(&bitmap)))
-    return fail("the control's picture is unreadable");
+    return fail(ErrorKind::Malformed, "the control's picture is unreadable");
   if (!QuorlinSaveBitmapPng(static_cast<HBITMAP>(bitmap), pngPath.c_str()))
-    return fail("cannot write the PNG file");
+    return fail(ErrorKind::InputOutput, "cannot write the PNG file");
   return ok();
 }
 
@@ -149,8 +151,8 @@ Status savePicture(HostedControl& host, const std::string& pngPath) {
 
 Status renderThroughControl(const ControlRenderRequest& request, const std::string& pngPath) {
   const ViewRequest& view = request.view;
-  if (view.width <= 0 || view.height <= 0 || int64_t{view.width} * view.height > kMaxViewPixels)
-    return fail("the picture would be too large (" + std::to_string(view.width) + " x " +
+  if (view.width <= 0 || view.height <= 0 || int64_t{view.width} * view.height > BITMAP_MAX_PIXELS)
+    return fail(ErrorKind::OverLimit, "the picture would be too large (" + std::to_string(view.width) + " x " +
                 std::to_string(view.height) + ")");
   control::HostOptions options;
   options.ambientBackColor = WHITE;
@@ -158,7 +160,7 @@ Status renderThroughControl(const ControlRenderRequest& request, const std::stri
   auto hosted = HostedControl::create(options);
   if (!hosted) return hosted.error();
   HostedControl& host = **hosted;
-  if (!host.showInWindow(view.width, view.height)) return fail("no memory for the window");
+  if (!host.showInWindow(view.width, view.height)) return fail(ErrorKind::OutOfMemory, "no memory for the window");
   ControlSession session(host);
   if (auto status = openView(session, request); !status) return status;
   if (auto status = arrangeView(session, view); !status) return status;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "quorlin/filters/last_error.h"
 #include "quorlin/platform/kernel.h"
 #include "quorlin/platform/module_folder.h"
 
@@ -14,11 +15,14 @@ Proc bind(const UniqueModule& module, WORD ordinal) {
   return reinterpret_cast<Proc>(GetProcAddress(module.get(), MAKEINTRESOURCEA(ordinal)));
 }
 
-std::string loadFailure(int32_t code) {
+// The engine's reason for a failed call, as the plug-in put it when it has one.
+Error engineReason(Error fallback) { return lastError().value_or(std::move(fallback)); }
+
+Error loadFailure(int32_t code) {
   switch (code) {
-    case ENGINE_LOAD_STOPPED: return "loading was stopped";
-    case ENGINE_LOAD_NOT_OPENED: return "no filter reads this file";
-    default: return "the file could not be read (damaged or not of its format)";
+    case ENGINE_LOAD_STOPPED: return engineReason(fail(ErrorKind::Stopped, "loading was stopped"));
+    case ENGINE_LOAD_NOT_OPENED: return fail(ErrorKind::NotOfFormat, "no filter reads this file");
+    default: return engineReason(fail(ErrorKind::Malformed, "the file could not be read"));
   }
 }
 
@@ -31,10 +35,10 @@ std::string moduleFolder() {
 Expected<std::unique_ptr<EngineSession>> EngineSession::start(const std::string& filterFolder) {
   std::unique_ptr<EngineSession> session(new EngineSession);
   const std::string folder = moduleFolder();
-  if (folder.empty()) return fail("cannot find the runtime's folder");
+  if (folder.empty()) return fail(ErrorKind::InputOutput, "cannot find the runtime's folder");
   const std::string enginePath = folder + "/libtamblor32.so";
   session->engine_ = UniqueModule(LoadLibraryA(enginePath.c_str()));
-  if (!session->engine_) return fail("cannot load the engine " + enginePath);
+  if (!session->engine_) return fail(ErrorKind::InputOutput, "cannot load the engine " + enginePath);
   const UniqueModule& m = session->engine_;
   EngineProcs& p = session->procs_;
   p.start = bind<engine_proc::EngineStart>(m, engine_ordinal::EngineStart);
@@ -50,10 +54,10 @@ Expected<std::unique_ptr<EngineSession>> EngineSession::start(const std::string&
   p.quickView = bind<engine_proc::MakeQuickView>(m, engine_ordinal::MakeQuickView);
   if (!p.start || !p.stop || !p.filterList || !p.open || !p.load || !p.selectPage || !p.close ||
       !p.pageSize || !p.rotatePage || !p.render || !p.quickView)
-    return fail("the engine lacks an entry point");
+    return fail(ErrorKind::Malformed, "the engine lacks an entry point");
   if (!std::filesystem::is_directory(filterFolder))
-    return fail("the filter folder " + filterFolder + " does not exist");
-  if (!p.start(filterFolder.c_str(), 0xFFFF, 0, 0)) return fail("the engine did not start");
+    return fail(ErrorKind::InputOutput, "the filter folder " + filterFolder + " does not exist");
+  if (!p.start(filterFolder.c_str(), 0xFFFF, 0, 0)) return fail(ErrorKind::InputOutput, "the engine did not start");
   return session;
 }
 
@@ -69,14 +73,18 @@ std::vector<FilterDescriptor> EngineSession::filters() const {
 }
 
 Expected<std::unique_ptr<Document>> EngineSession::open(const std::string& path) {
-  if (path.size() >= sizeof(DocumentRecord::fileName)) return fail("the path is too long");
-  if (!std::filesystem::is_regular_file(path)) return fail("no such file");
+  if (path.size() >= sizeof(DocumentRecord::fileName)) return fail(ErrorKind::OverLimit, "the path is too long");
+  if (!std::filesystem::is_regular_file(path)) return fail(ErrorKind::InputOutput, "no such file");
   auto doc = std::make_unique<Document>(*this);
   std::memcpy(doc->record().fileName, path.c_str(), path.size() + 1);
-  if (!procs_.open(-1, &doc->record(), 1)) return fail("no filter reads this file");
+  if (!procs_.open(-1, &doc->record(), 1))
+    return engineReason(fail(ErrorKind::NotOfFormat, "no filter reads this file"));
+  const Warning openWarning = lastError();
   const int32_t result = procs_.load(&doc->record());
-  if (result != 0) return fail(loadFailure(result));
+  if (result != 0) return loadFailure(result);
   doc->loaded = true;
+  doc->warning = lastError();
+  if (!doc->warning) doc->warning = openWarning;
   return doc;
 }
 
@@ -86,12 +94,15 @@ Document::~Document() {
 
 Expected<PageEntry> Document::page(int32_t index) {
   if (index < 0 || index >= record_.pageCount)
-    return fail("page " + std::to_string(index) + " is out of range (the document has " +
+    return fail(ErrorKind::OverLimit, "page " + std::to_string(index) + " is out of range (the document has " +
                 std::to_string(record_.pageCount) + ")");
-  if (!procs().selectPage(&record_, index)) return fail("page " + std::to_string(index) + " cannot be made");
+  if (!procs().selectPage(&record_, index)) {
+    const Error reason = engineReason(fail(ErrorKind::Malformed, "the filter gave no reason"));
+    return fail(reason.kind, "page " + std::to_string(index) + " cannot be made: " + reason.message);
+  }
   GlobalLockGuard table(record_.pageTable);
   if (!table || table.size() < (static_cast<size_t>(index) + 1) * sizeof(PageEntry))
-    return fail("the page table is damaged");
+    return fail(ErrorKind::Malformed, "the page table is damaged");
   PageEntry entry;
   std::memcpy(&entry, table.data() + static_cast<size_t>(index) * sizeof(PageEntry), sizeof entry);
   return entry;

@@ -9,6 +9,7 @@
 #include "quorlin/engine/engine_api.h"
 #include "quorlin/engine/records.h"
 #include "quorlin/filters/expected.h"
+#include "quorlin/filters/last_error.h"
 #include "quorlin/platform/unique_handles.h"
 
 namespace quorlin::cli {
@@ -68,6 +69,8 @@ class Document {
   Expected<PageEntry> page(int32_t index);
 
   bool loaded = false;
+  // What the plug-in said of a damaged file it read as far as it goes.
+  Warning warning;
 
  private:
   const EngineSession& session_;

@@ -3,12 +3,11 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "quorlin/filters/dib_header.h"
 #include "quorlin/platform/unique_handles.h"
 
 namespace quorlin::cli {
 namespace {
-
-constexpr int64_t kMaxBitmapPixels = int64_t{1} << 28;
 
 void deleteDc(HANDLE dc) { DeleteDC(dc); }
 void deleteObject(HANDLE object) { DeleteObject(object); }
@@ -24,14 +23,14 @@ Expected<int> zoomCodeOf(const std::string& word, ViewState& view) {
   char* end = nullptr;
   const double scale = std::strtod(word.c_str(), &end);
   if (end == word.c_str() || *end != '\0' || !(scale > 0) || !std::isfinite(scale))
-    return fail("bad zoom \"" + word + "\" (all, width, 1:1, in, out or a scale)");
+    return fail(ErrorKind::Malformed, "bad zoom \"" + word + "\" (all, width, 1:1, in, out or a scale)");
   view.zoom = scale;
   return 0;  // no code: the limits and the origin rules still apply
 }
 
 Expected<HBITMAP> renderWith(Document& doc, RenderParams params, int32_t width, int32_t height) {
-  if (width <= 0 || height <= 0 || int64_t{width} * height > kMaxBitmapPixels)
-    return fail("the picture would be too large (" + std::to_string(width) + " x " +
+  if (width <= 0 || height <= 0 || int64_t{width} * height > BITMAP_MAX_PIXELS)
+    return fail(ErrorKind::OverLimit, "the picture would be too large (" + std::to_string(width) + " x " +
                 std::to_string(height) + ")");
   UniqueDc dc(CreateCompatibleDC(0));
   BITMAPINFO info{};
@@ -42,7 +41,7 @@ Expected<HBITMAP> renderWith(Document& doc, RenderParams params, int32_t width, 
   info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   UniqueBitmap bitmap(CreateDIBSection(dc.get(), &info, DIB_RGB_COLORS, &bits, 0, 0));
-  if (!dc || !bitmap) return fail("no memory for the picture");
+  if (!dc || !bitmap) return fail(ErrorKind::OutOfMemory, "no memory for the picture");
   const HGDIOBJ previous = SelectObject(dc.get(), bitmap.get());
   RECT destination{0, 0, width, height};
   UniquePointerHandle rect(QuorlinRegisterPointer(&destination));
@@ -50,7 +49,7 @@ Expected<HBITMAP> renderWith(Document& doc, RenderParams params, int32_t width, 
   params.destination = rect.get();
   const int32_t drawn = doc.procs().render(&params, &doc.record());
   SelectObject(dc.get(), previous);
-  if (!drawn) return fail("the page could not be drawn");
+  if (!drawn) return fail(ErrorKind::Malformed, "the page could not be drawn");
   return bitmap.release();
 }
 
@@ -68,7 +67,7 @@ Expected<ViewState> viewFor(Document& doc, const ViewRequest& request) {
   if (request.rotation != 0.0) {
     uint32_t w = 0, h = 0;
     if (!doc.procs().rotatePage(&doc.record(), request.rotation, request.page, &w, &h))
-      return fail("the page cannot be turned by " + std::to_string(request.rotation) + " degrees");
+      return fail(ErrorKind::Malformed, "the page cannot be turned by " + std::to_string(request.rotation) + " degrees");
     view.pageWidth = w;
     view.pageHeight = h;
   }

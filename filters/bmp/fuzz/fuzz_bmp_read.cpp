@@ -18,10 +18,17 @@ using namespace quorlin;
 
 namespace {
 
+// Every refusal says why.
+void requireReason(const Error& error) {
+  if (error.message.empty()) std::abort();
+}
+
 void readAndRelease(FileRequest& request) {
-  if (!bmp::describeBmp(request).ok()) return;
-  auto table = bmp::loadBmpPage(request);
-  if (!table) return;
+  const Status described = bmp::describeBmp(request);
+  if (!described) return requireReason(described.error());
+  LoadFeedback feedback;
+  auto table = bmp::loadBmpPage(request, feedback);
+  if (!table) return requireReason(table.error());
   {
     GlobalLockGuard lock(*table);
     const auto* entry = reinterpret_cast<const PageEntry*>(lock.data());

@@ -5,6 +5,7 @@
 
 #include "bmp_test_support.h"
 #include "quorlin/bmp/dib_header.h"
+#include "quorlin/filters/last_error.h"
 #include "quorlin/filters/run_image.h"
 #include "quorlin/platform/gdi.h"
 #include "quorlin/testing/temp_dir.h"
@@ -50,7 +51,7 @@ BmpRecipe eightBit(int32_t width, int32_t height) {
   recipe.width = width;
   recipe.height = height;
   recipe.colours.assign(256, 0x123456);
-  recipe.pixels.assign(bmp::DibRowStride(static_cast<uint32_t>(width), 8) * static_cast<size_t>(std::abs(height)), 7);
+  recipe.pixels.assign(DibRowStride(static_cast<uint32_t>(width), 8) * static_cast<size_t>(std::abs(height)), 7);
   return recipe;
 }
 
@@ -96,7 +97,7 @@ TEST_F(BmpReading, FileInfoReportsKindFormatCompressionAndColours) {
     recipe.compression = c.compression;
     if (c.bits <= 8) recipe.colours.assign(size_t{1} << c.bits, 0);
     if (c.compression == 3) recipe.colours = {0xF800, 0x07E0, 0x001F};  // the three masks
-    recipe.pixels.assign(bmp::DibRowStride(3, c.bits) * 2, 0);
+    recipe.pixels.assign(DibRowStride(3, c.bits) * 2, 0);
     const auto bytes = makeBmp(recipe);
     FileRequest request = requestFor(bytes);
     request.reserved364 = request.reserved368 = -1;
@@ -132,14 +133,16 @@ TEST_F(BmpReading, RefusedSourcesLeaveTheRecordAsItWas) {
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
+    ErrorKind kind;
   } cases[] = {
-      {"53 bytes", std::vector<uint8_t>(full.begin(), full.begin() + 53)},
-      {"header named longer than the file", std::vector<uint8_t>(full.begin(), full.begin() + 40)},
-      {"rows past the end", rowsShort},
-      {"colour table past the end", makeBmp(tableShort)},
-      {"size product overflows", makeBmp(huge)},
-      {"bilevel wider than a run image", makeBmp(wideBilevel)},
-      {"not BM", notBmp},
+      {"53 bytes", std::vector<uint8_t>(full.begin(), full.begin() + 53), ErrorKind::CutShort},
+      {"header named longer than the file", std::vector<uint8_t>(full.begin(), full.begin() + 40),
+       ErrorKind::CutShort},
+      {"rows past the end", rowsShort, ErrorKind::CutShort},
+      {"colour table past the end", makeBmp(tableShort), ErrorKind::CutShort},
+      {"size product overflows", makeBmp(huge), ErrorKind::OverLimit},
+      {"bilevel wider than a run image", makeBmp(wideBilevel), ErrorKind::OverLimit},
+      {"not BM", notBmp, ErrorKind::NotOfFormat},
   };
   for (const auto& c : cases) {
     for (bool fromMemory : {false, true}) {
@@ -149,14 +152,18 @@ TEST_F(BmpReading, RefusedSourcesLeaveTheRecordAsItWas) {
       request.width = 99;
       const FileRequest before = request;
       EXPECT_EQ(plugin.info(&request), 0) << c.what;
+      EXPECT_EQ(lastErrorKind(), c.kind) << c.what;
       EXPECT_EQ(std::memcmp(&before, &request, sizeof request), 0) << c.what;
       EXPECT_EQ(plugin.file(&request, 0), 0) << c.what;
+      EXPECT_EQ(lastErrorKind(), c.kind) << c.what;
       EXPECT_EQ(request.pageTable, 0u) << c.what;
     }
   }
   FileRequest missing = fileRequest(dir.file("absent.bmp"));
   EXPECT_EQ(plugin.info(&missing), 0);
+  EXPECT_EQ(lastErrorKind(), ErrorKind::InputOutput);
   EXPECT_EQ(plugin.file(&missing, 0), 0);
+  EXPECT_EQ(lastErrorKind(), ErrorKind::InputOutput);
 }
 
 TEST_F(BmpReading, InfoHeaderDibIsTheFileFromOffset14WithTheTableAsPalette) {
@@ -199,7 +206,7 @@ TEST_F(BmpReading, CoreHeaderBecomesAFortyByteHeaderWithFourByteEntries) {
   std::vector<uint8_t> dib;
   readPage(bytes, dib);
   ASSERT_EQ(dib.size(), bytes.size() + 256 + 14);
-  const auto header = bmp::readDibHeader(dib);
+  const auto header = readDibHeader(dib);
   ASSERT_TRUE(header);
   EXPECT_EQ(header->size, 40u);
   EXPECT_EQ(header->width, 3);

@@ -7,6 +7,7 @@
 
 #include "bmp_test_support.h"
 #include "quorlin/bmp/dib_header.h"
+#include "quorlin/filters/last_error.h"
 #include "quorlin/platform/gdi.h"
 #include "quorlin/testing/temp_dir.h"
 
@@ -64,10 +65,10 @@ void expectSamePicture(const RgbImage& actual, const RgbImage& expected, const s
 
 // The page palette repeats the DIB's colour table.
 void expectPaletteMatchesTable(const Page& page, const std::string& name) {
-  const auto header = bmp::readDibHeader(page.image);
+  const auto header = readDibHeader(page.image);
   ASSERT_TRUE(header);
-  const uint32_t at = bmp::DibColorTableOffset(*header);
-  for (size_t i = 0; i < page.palette.size() && i < bmp::DibColorCount(*header); ++i) {
+  const uint32_t at = DibColorTableOffset(*header);
+  for (size_t i = 0; i < page.palette.size() && i < DibColorCount(*header); ++i) {
     const uint8_t* bgr = page.image.data() + at + 4 * i;
     EXPECT_EQ(page.palette[i].peRed, bgr[2]) << name << " entry " << i;
     EXPECT_EQ(page.palette[i].peBlue, bgr[0]) << name << " entry " << i;
@@ -136,6 +137,7 @@ TEST_P(Suite, QuestionableFilesAreReadOrRefusedAsDecided) {
     const char* file;
     Outcome outcome;
     const char* png;
+    ErrorKind refusal = ErrorKind::Malformed;
   } cases[] = {
       {"q/pal8os2v2.bmp", MatchesReference, "pal8"},  // 64-byte header, BITMAPINFOHEADER-compatible
       {"q/pal8oversizepal.bmp", MatchesReference, "pal8"},
@@ -149,7 +151,7 @@ TEST_P(Suite, QuestionableFilesAreReadOrRefusedAsDecided) {
       {"q/rgb24rle24.bmp", Read, nullptr},   // unknown coding passed on undecoded
       {"q/rgba32abf.bmp", Read, nullptr},
       {"q/pal1p1.bmp", Read, nullptr},       // one colour: a run image all the same
-      {"q/pal8os2sp.bmp", Refused, nullptr},  // short core palette: rows would run past the end
+      {"q/pal8os2sp.bmp", Refused, nullptr, ErrorKind::CutShort},  // short core palette: rows would run past the end
       {"q/pal8os2v2-16.bmp", Refused, nullptr},  // 16-byte header
       {"q/pal1huffmsb.bmp", Refused, nullptr},   // compressed bilevel
       {"q/pal2.bmp", Refused, nullptr},          // 2 bits per pixel
@@ -161,6 +163,9 @@ TEST_P(Suite, QuestionableFilesAreReadOrRefusedAsDecided) {
     Page page;
     const auto result = readPage(plugin, c.file, GetParam(), page);
     EXPECT_EQ(static_cast<bool>(result), c.outcome != Refused) << c.file << ": " << result.message();
+    if (c.outcome == Refused) {
+      EXPECT_EQ(lastErrorKind(), c.refusal) << c.file;
+    }
     if (result && c.outcome == MatchesReference)
       expectSamePicture(decodeDib(page.image), readPng(suiteFile("ref/") + c.png + ".png"), c.file);
   }
@@ -168,11 +173,17 @@ TEST_P(Suite, QuestionableFilesAreReadOrRefusedAsDecided) {
 
 TEST_P(Suite, BadFilesAreRefusedOrReadSafely) {
   ASSERT_TRUE(plugin.loaded());
-  const char* refused[] = {"b/badbitcount.bmp", "b/badpalettesize.bmp", "b/badplanes.bmp", "b/badwidth.bmp",
-                           "b/reallybig.bmp",   "b/rletopdown.bmp",     "b/shortfile.bmp"};
-  for (const char* name : refused) {
+  const struct {
+    const char* name;
+    ErrorKind kind;
+  } refused[] = {{"b/badbitcount.bmp", ErrorKind::Malformed}, {"b/badpalettesize.bmp", ErrorKind::Malformed},
+                 {"b/badplanes.bmp", ErrorKind::Malformed},   {"b/badwidth.bmp", ErrorKind::Malformed},
+                 {"b/reallybig.bmp", ErrorKind::OverLimit},   {"b/rletopdown.bmp", ErrorKind::Malformed},
+                 {"b/shortfile.bmp", ErrorKind::CutShort}};
+  for (const auto& c : refused) {
     Page page;
-    EXPECT_FALSE(readPage(plugin, name, GetParam(), page)) << name;
+    EXPECT_FALSE(readPage(plugin, c.name, GetParam(), page)) << c.name;
+    EXPECT_EQ(lastErrorKind(), c.kind) << c.name;
   }
   // The rest may be read (damaged run-length codes decode as far as they go).
   const char* others[] = {"b/badbitssize.bmp", "b/baddens1.bmp",   "b/baddens2.bmp",    "b/badfilesize.bmp",

@@ -6,6 +6,7 @@
 #include "bmp_test_support.h"
 #include "quorlin/bmp/dib_header.h"
 #include "quorlin/filters/byte_reader.h"
+#include "quorlin/filters/last_error.h"
 #include "quorlin/testing/temp_dir.h"
 
 namespace {
@@ -26,7 +27,7 @@ BmpRecipe dibSpec(uint16_t bits, uint32_t colorsUsed, size_t entries, uint32_t c
   recipe.colorsUsed = colorsUsed;
   recipe.compression = compression;
   recipe.colours.assign(entries, 0x808080);
-  recipe.pixels.assign(bmp::DibRowStride(2, bits) * 2, 0x5A);
+  recipe.pixels.assign(DibRowStride(2, bits) * 2, 0x5A);
   return recipe;
 }
 
@@ -133,8 +134,10 @@ TEST_F(BmpWriting, ResultCodesAndWhenNothingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
   }
   EXPECT_EQ(save(dir.file("no/such/folder/x.bmp"), dib), SAVE_CANNOT_CREATE);
+  EXPECT_EQ(lastErrorKind(), ErrorKind::InputOutput);
   if (std::filesystem::exists("/dev/full")) {
     EXPECT_EQ(save("/dev/full", dib), SAVE_WRITE_FAILED);
+    EXPECT_EQ(lastErrorKind(), ErrorKind::InputOutput);
   }
 }
 

@@ -129,18 +129,24 @@ TEST(DibToRunImage, RefusesWhatARunImageCannotHold) {
   recipe.colours = {WHITE, BLACK};
   recipe.pixels.assign(32768 / 8, 0);
   auto file = makeBmp(recipe);
-  EXPECT_FALSE(bmp::DibToRunImage(std::vector<uint8_t>(file.begin() + 14, file.end())).ok());
+  auto image = bmp::DibToRunImage(std::vector<uint8_t>(file.begin() + 14, file.end()));
+  ASSERT_FALSE(image.ok());
+  EXPECT_EQ(image.error().kind, ErrorKind::OverLimit);
 
   // A line of 16384 one-pixel runs needs a record longer than a block.
   recipe.width = 32767;
   recipe.pixels.assign(32768 / 8, 0xAA);
   file = makeBmp(recipe);
-  EXPECT_FALSE(bmp::DibToRunImage(std::vector<uint8_t>(file.begin() + 14, file.end())).ok());
+  image = bmp::DibToRunImage(std::vector<uint8_t>(file.begin() + 14, file.end()));
+  ASSERT_FALSE(image.ok());
+  EXPECT_EQ(image.error().kind, ErrorKind::OverLimit);
 
   // Rows that run past the block.
   auto dib = bilevelDib(kPicture, true);
   dib.resize(dib.size() - 1);
-  EXPECT_FALSE(bmp::DibToRunImage(dib).ok());
+  image = bmp::DibToRunImage(dib);
+  ASSERT_FALSE(image.ok());
+  EXPECT_EQ(image.error().kind, ErrorKind::CutShort);
 }
 
 // Bit by bit, the obvious way.

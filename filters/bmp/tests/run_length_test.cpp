@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "bmp_test_support.h"
 #include "quorlin/bmp/dib_header.h"
 
@@ -15,7 +17,7 @@ std::vector<uint8_t> rleDib(uint16_t bits, int32_t width, int32_t height, std::v
   recipe.width = width;
   recipe.height = height;
   recipe.bitCount = bits;
-  recipe.compression = bits == 8 ? bmp::COMPRESSION_RLE8 : bmp::COMPRESSION_RLE4;
+  recipe.compression = bits == 8 ? DIB_COMPRESSION_RLE8 : DIB_COMPRESSION_RLE4;
   recipe.colorsUsed = 3;
   recipe.colours = {0x102030, 0x405060, 0x708090};
   recipe.pixels = std::move(codes);
@@ -25,8 +27,8 @@ std::vector<uint8_t> rleDib(uint16_t bits, int32_t width, int32_t height, std::v
 
 // The expanded picture's indices, top row first, one character per pixel.
 std::vector<std::string> indices(const std::vector<uint8_t>& expanded) {
-  const auto header = bmp::readDibHeader(expanded);
-  const size_t stride = bmp::DibRowStride(static_cast<uint32_t>(header->width), 8);
+  const auto header = readDibHeader(expanded);
+  const size_t stride = DibRowStride(static_cast<uint32_t>(header->width), 8);
   std::vector<std::string> rows;
   for (int y = header->height - 1; y >= 0; --y) {
     std::string row;
@@ -64,13 +66,13 @@ TEST(ExpandRunLengthDib, GivesAnUncompressedEightBitDibWithTheSourceColours) {
   auto expanded = bmp::ExpandRunLengthDib(rleDib(4, 7, 3, {0, 1}));
   ASSERT_TRUE(expanded.ok());
   const auto dib = blockBytes(expanded->get());
-  const auto header = bmp::readDibHeader(dib);
+  const auto header = readDibHeader(dib);
   ASSERT_TRUE(header);
   EXPECT_EQ(header->size, 40u);
   EXPECT_EQ(header->width, 7);
   EXPECT_EQ(header->height, 3);
   EXPECT_EQ(header->bitCount, 8);
-  EXPECT_EQ(header->compression, bmp::COMPRESSION_NONE);
+  EXPECT_EQ(header->compression, DIB_COMPRESSION_NONE);
   EXPECT_EQ(header->colorsUsed, 0u);
   EXPECT_EQ(header->imageSize, 8u * 3);
   EXPECT_EQ(dib.size(), 40u + 1024 + 8 * 3);
@@ -78,12 +80,47 @@ TEST(ExpandRunLengthDib, GivesAnUncompressedEightBitDibWithTheSourceColours) {
   EXPECT_EQ(table, (std::vector<uint8_t>{0x30, 0x20, 0x10, 0, 0x60, 0x50, 0x40, 0, 0x90, 0x80, 0x70, 0, 0, 0, 0, 0}));
 }
 
+// Damaged codes still decode as far as they go, and say what was lost.
+TEST(ExpandRunLengthDib, WarnsOfCodesThatEndEarlyOrReachPastThePicture) {
+  const struct {
+    const char* what;
+    std::vector<uint8_t> codes;
+    std::optional<ErrorKind> warning;
+  } cases[] = {
+      {"whole", {2, 1, 0, 0, 2, 2, 0, 1}, std::nullopt},
+      {"no end-of-bitmap code after the last row", {2, 1, 0, 0, 2, 2, 0, 0}, std::nullopt},
+      {"codes ending in the first row", {2, 1}, ErrorKind::CutShort},
+      {"a literal run cut short", {2, 1, 0, 0, 0, 4, 1}, ErrorKind::CutShort},
+      {"a run past the right edge", {6, 1, 0, 1}, ErrorKind::Malformed},
+  };
+  for (const auto& c : cases) {
+    Warning warning;
+    auto expanded = bmp::ExpandRunLengthDib(rleDib(8, 4, 2, c.codes), &warning);
+    ASSERT_TRUE(expanded.ok()) << c.what;
+    EXPECT_EQ(warning.has_value(), c.warning.has_value()) << c.what;
+    if (warning && c.warning) {
+      EXPECT_EQ(warning->kind, *c.warning) << c.what;
+    }
+  }
+}
+
 TEST(ExpandRunLengthDib, RefusesWhatItCannotDecode) {
-  EXPECT_FALSE(bmp::ExpandRunLengthDib(rleDib(8, 4, -2, {0, 1})).ok());        // top-down
-  EXPECT_FALSE(bmp::ExpandRunLengthDib(rleDib(8, 60000, 60000, {0, 1})).ok());  // too large to expand
   BmpRecipe plain;
   const auto file = makeBmp(plain);
-  EXPECT_FALSE(bmp::ExpandRunLengthDib(std::vector<uint8_t>(file.begin() + 14, file.end())).ok());
+  const struct {
+    const char* what;
+    std::vector<uint8_t> dib;
+    ErrorKind kind;
+  } cases[] = {
+      {"top-down", rleDib(8, 4, -2, {0, 1}), ErrorKind::Malformed},
+      {"too large to expand", rleDib(8, 60000, 60000, {0, 1}), ErrorKind::OverLimit},
+      {"not run-length coded", std::vector<uint8_t>(file.begin() + 14, file.end()), ErrorKind::Malformed},
+  };
+  for (const auto& c : cases) {
+    const auto expanded = bmp::ExpandRunLengthDib(c.dib);
+    ASSERT_FALSE(expanded.ok()) << c.what;
+    EXPECT_EQ(expanded.error().kind, c.kind) << c.what;
+  }
 }
 
 }  // namespace

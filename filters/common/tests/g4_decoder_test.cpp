@@ -196,4 +196,52 @@ TEST(G4TileDecoder, LineFormGivesTheSameLinesAndStopsWhenRefused) {
   EXPECT_EQ(refusing.lines.size(), 2u);
 }
 
+// The line form tells what was damaged in a tile that still decodes: the
+// first line that read past the end of the data, and the first line that
+// could not be decoded, for the reason it could not.
+TEST(G4TileDecoder, LineFormTellsWhereTheDataEndedAndWhichLineFailed) {
+  struct Ignore final : G4LineSink {
+    bool acceptLine(std::span<const int32_t>) override { return true; }
+  };
+  std::string horizontalsOfZero;  // each appends two changes without moving a0
+  for (int k = 0; k < 4749; ++k) horizontalsOfZero += "001 00110101 0000110111 ";
+  const struct {
+    const char* what;
+    std::string bits;
+    int32_t height;
+    int32_t dataEndLine;
+    int32_t failedLine;
+    G4LineFault fault;
+  } cases[] = {
+      {"eight V0 codes for eight lines", "1111 1111", 8, -1, -1, G4LineFault::None},
+      {"eight V0 codes for nine lines", "1111 1111", 9, 8, -1, G4LineFault::None},
+      {"no data at all", "", 2, 0, -1, G4LineFault::None},
+      {"a bad code without an end-of-line", H_W3_B5 + "1  00000001 " + NO_END, 3, -1, 1, G4LineFault::BadCode},
+      {"more changes than a line list holds", horizontalsOfZero, 2, -1, 0, G4LineFault::TooManyChanges},
+  };
+  for (const auto& c : cases) {
+    const auto bytes = g4test::bitsToBytes(c.bits);
+    G4MemorySource source(bytes);
+    Ignore sink;
+    const auto damage = DecodeG4TileLines(source, 16, c.height, BitOrder::MostSignificantFirst, sink);
+    ASSERT_TRUE(damage.ok()) << c.what;
+    EXPECT_EQ(damage->dataEndLine, c.dataEndLine) << c.what;
+    EXPECT_EQ(damage->failedLine, c.failedLine) << c.what;
+    EXPECT_EQ(damage->fault, c.fault) << c.what;
+  }
+  struct Refuse final : G4LineSink {
+    bool acceptLine(std::span<const int32_t>) override { return false; }
+    Error refusal() const override { return fail(ErrorKind::OverLimit, "full"); }
+  } refusing;
+  const auto bytes = g4test::bitsToBytes("1111 1111");
+  G4MemorySource source(bytes);
+  const auto refused = DecodeG4TileLines(source, 16, 8, BitOrder::MostSignificantFirst, refusing);
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().kind, ErrorKind::OverLimit);
+  G4MemorySource again(bytes);
+  const auto tooWide = DecodeG4TileLines(again, G4_MAX_TILE_WIDTH + 1, 8, BitOrder::MostSignificantFirst, refusing);
+  ASSERT_FALSE(tooWide.ok());
+  EXPECT_EQ(tooWide.error().kind, ErrorKind::OverLimit);
+}
+
 }  // namespace

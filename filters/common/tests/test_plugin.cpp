@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "quorlin/filters/load_feedback.h"
 #include "quorlin/filters/plugin_records.h"
 #include "quorlin/filters/run_image.h"
 #include "quorlin/platform/module_exports.h"
@@ -25,10 +26,10 @@ bool sizeFromName(const char* path, int32_t& width, int32_t& height) {
   if (base.find("onlyB") != std::string::npos) return false;
 #endif
   return std::sscanf(base.c_str(), "%dx%d", &width, &height) == 2 && width > 0 && height > 0 &&
-         width <= 32767;
+         width <= RUN_IMAGE_MAX_WIDTH;
 }
 
-HGLOBAL makePicture(const FileRequest& request) {
+HGLOBAL makePicture(const FileRequest& request, const LoadFeedback& feedback) {
   RunImageWriter writer(request.width, request.height, block_rules::joining, true);
   for (int32_t y = 0; y < request.height && writer.ok(); ++y) {
     const int32_t start = std::min(y, request.width);
@@ -36,7 +37,7 @@ HGLOBAL makePicture(const FileRequest& request) {
     const RunPair run{static_cast<int16_t>(end), static_cast<int16_t>(start)};
     writer.appendLine(start < end ? std::span<const RunPair>(&run, 1) : std::span<const RunPair>(),
                       start < end ? 1 : 0);
-    if (y % 64 == 63 && !reportProgress(request, 100 * y / request.height)) return 0;
+    if (y % 64 == 63 && !feedback.report(100 * y / request.height)) return 0;
   }
   return writer.finish();
 }
@@ -76,7 +77,8 @@ QUORLIN_EXPORT int32_t WINAPI GetFileInfo(FileRequest* request) {
 QUORLIN_EXPORT int32_t WINAPI GetFile(FileRequest* request, int32_t) {
   UniqueGlobal table = allocateGlobal(sizeof(PageEntry), true);
   if (!table) return 0;
-  const HGLOBAL picture = makePicture(*request);
+  const LoadFeedback feedback = LoadFeedback::of(*request);
+  const HGLOBAL picture = makePicture(*request, feedback);
   if (!picture) return 0;
   {
     GlobalLockGuard lock(table.get());
@@ -85,7 +87,7 @@ QUORLIN_EXPORT int32_t WINAPI GetFile(FileRequest* request, int32_t) {
     entry->height = request->height;
     entry->image = picture;
   }
-  if (!reportProgress(*request, 100)) {
+  if (!feedback.report(100)) {
     freeRunImage(picture);
     return 0;
   }

@@ -60,12 +60,17 @@ TEST(DbfHeaderCheck, InfoFillsTheRecordOrLeavesItUntouched) {
   auto bad = bytes;
   bad[0] = 0x30;
   quorlin::testing::writeFileBytes(dir.file("bad.dbf"), bad);
-  for (const std::string& path : {dir.file("bad.dbf"), dir.file("missing.dbf"), std::string()}) {
+  const std::pair<std::string, ErrorKind> refused[] = {{dir.file("bad.dbf"), ErrorKind::NotOfFormat},
+                                                       {dir.file("missing.dbf"), ErrorKind::InputOutput},
+                                                       {std::string(), ErrorKind::InputOutput}};
+  for (const auto& [path, kind] : refused) {
     FileRequest request{};
     std::memset(&request, 0x5A, sizeof request);
     copyText(request.fileName, path.c_str());
     const FileRequest before = request;
-    EXPECT_FALSE(describeDocument(request).ok()) << path;
+    const Status described = describeDocument(request);
+    ASSERT_FALSE(described.ok()) << path;
+    EXPECT_EQ(described.error().kind, kind) << path;
     EXPECT_EQ(std::memcmp(&request, &before, sizeof request), 0) << path;
   }
 }
@@ -103,6 +108,7 @@ TEST(DbfTableReading, StructuralFaultsAreRefused) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
+    ErrorKind kind;
   };
   auto noField = tableBytes(oneFieldTable());
   putU16(&noField[8], 33);
@@ -113,14 +119,16 @@ TEST(DbfTableReading, StructuralFaultsAreRefused) {
   auto missingDescriptors = tableBytes(tenFields);
   missingDescriptors.resize(32 * 3);
   const Case cases[] = {
-      {"header length 33: no field", noField},
-      {"header length 5", tinyHeader},
-      {"ten descriptors announced, two in the file", missingDescriptors},
-      {"shorter than a header", std::vector<uint8_t>(20, 0x03)},
+      {"header length 33: no field", noField, ErrorKind::Malformed},
+      {"header length 5", tinyHeader, ErrorKind::Malformed},
+      {"ten descriptors announced, two in the file", missingDescriptors, ErrorKind::CutShort},
+      {"shorter than a header", std::vector<uint8_t>(20, 0x03), ErrorKind::NotOfFormat},
   };
   for (const Case& c : cases) {
     quorlin::testing::writeFileBytes(dir.file("t.dbf"), c.bytes);
-    EXPECT_FALSE(DbfTable::open(dir.file("t.dbf").c_str()).ok()) << c.what;
+    const auto table = DbfTable::open(dir.file("t.dbf").c_str());
+    ASSERT_FALSE(table.ok()) << c.what;
+    EXPECT_EQ(table.error().kind, c.kind) << c.what;
   }
 }
 

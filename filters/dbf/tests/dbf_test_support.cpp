@@ -73,8 +73,17 @@ Document::~Document() {
   GlobalFree(request_.docState);
 }
 
-bool Document::info() { return describeDocument(request_).ok(); }
-bool Document::page(uint16_t index) { return makeDocumentPage(request_, index).ok(); }
+bool Document::info() {
+  const Status described = describeDocument(request_);
+  refusal_ = described ? std::nullopt : std::optional<ErrorKind>(described.error().kind);
+  return described.ok();
+}
+
+bool Document::page(uint16_t index) {
+  const auto made = makeDocumentPage(request_, index);
+  refusal_ = made ? std::nullopt : std::optional<ErrorKind>(made.error().kind);
+  return made.ok();
+}
 
 PageEntry Document::entry(int32_t index) const {
   GlobalLockGuard lock(request_.pageTable);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "quorlin/filters/expected.h"
 #include "quorlin/filters/plugin_records.h"
 
 namespace quorlin::dbf::test {
@@ -48,6 +49,8 @@ class Document {
   FileRequest& request() { return request_; }
   bool info();
   bool page(uint16_t index);
+  // The kind of the last refusal of info() or page().
+  std::optional<ErrorKind> refusal() const { return refusal_; }
   PageEntry entry(int32_t index) const;
   std::vector<int32_t> docState() const;
   // The page's drawing list as `quorlin drawlist` prints it.
@@ -56,6 +59,7 @@ class Document {
 
  private:
   FileRequest request_{};
+  std::optional<ErrorKind> refusal_;
 };
 
 // One TEXT command of a list.

@@ -149,14 +149,19 @@ TEST_F(GridPageTest, RequestsOutsideTheLayoutAreRefusedAndTouchNothing) {
   Document noPageZero(path);
   ASSERT_TRUE(noPageZero.info());
   EXPECT_FALSE(noPageZero.page(1));
+  EXPECT_EQ(noPageZero.refusal(), ErrorKind::Malformed);
 
   Document document(path);
   ASSERT_TRUE(document.page(0));
-  for (uint16_t index : {uint16_t{3}, uint16_t{65535}}) EXPECT_FALSE(document.page(index)) << index;
+  for (uint16_t index : {uint16_t{3}, uint16_t{65535}}) {
+    EXPECT_FALSE(document.page(index)) << index;
+    EXPECT_EQ(document.refusal(), ErrorKind::OverLimit) << index;
+  }
 
   // A page count larger than the page table it names.
   document.request().pageCount = 4;
   EXPECT_FALSE(document.page(3));
+  EXPECT_EQ(document.refusal(), ErrorKind::Malformed);
   document.request().pageCount = 3;
 
   // A state block that is not this plug-in's.
@@ -164,31 +169,36 @@ TEST_F(GridPageTest, RequestsOutsideTheLayoutAreRefusedAndTouchNothing) {
   UniqueGlobal foreign = allocateGlobal(32, true);
   document.request().docState = foreign.get();
   EXPECT_FALSE(document.page(1));
+  EXPECT_EQ(document.refusal(), ErrorKind::Malformed);
   document.request().docState = state;
   {
     GlobalLockGuard lock(state);
     lock.data()[4] = 0;  // rowsPerPage 0
   }
   EXPECT_FALSE(document.page(1));
+  EXPECT_EQ(document.refusal(), ErrorKind::Malformed);
 }
 
 TEST_F(GridPageTest, PageZeroOfAnUnshowableTableFailsAndLeavesNoBlocks) {
   struct Case {
     const char* what;
     TableContent content;
+    ErrorKind kind;
   };
   TableContent noField = makeTable({}, repeatedRecords(3, 0, ""));
   noField.headerLength = 33;
   const Case cases[] = {
-      {"no records", makeTable({{"V", 'C', 5}})},
-      {"no field", noField},
-      {"more pages than an index reaches", makeTable({{"", 'C', 0}}, repeatedRecords(65537, 1, ""))},
+      {"no records", makeTable({{"V", 'C', 5}}), ErrorKind::Malformed},
+      {"no field", noField, ErrorKind::Malformed},
+      {"more pages than an index reaches", makeTable({{"", 'C', 0}}, repeatedRecords(65537, 1, "")),
+       ErrorKind::OverLimit},
   };
   for (const Case& c : cases) {
     Document document(write(c.content));
     ASSERT_TRUE(document.info()) << c.what;
     document.request().pageCount = 99;
     EXPECT_FALSE(document.page(0)) << c.what;
+    EXPECT_EQ(document.refusal(), c.kind) << c.what;
     EXPECT_EQ(document.request().pageCount, 0) << c.what;
     EXPECT_EQ(document.request().pageTable, 0u) << c.what;
     EXPECT_EQ(document.request().docState, 0u) << c.what;

@@ -80,9 +80,11 @@ TEST(RealTables, EveryDrawnValueAndHeadingIsWhatTheIndependentReaderGives) {
 TEST(RealTables, TablesThisPluginCannotShowAreRefused) {
   Document foxPro(quorlin::testing::testDataDir() + "/dbf/dbfread_memotest.dbf");
   EXPECT_FALSE(foxPro.info());
+  EXPECT_EQ(foxPro.refusal(), ErrorKind::NotOfFormat);
   Document noField(quorlin::testing::testDataDir() + "/dbf/debian_r-cran-sf_storms_xyz.dbf");
   EXPECT_TRUE(noField.info());
   EXPECT_FALSE(noField.page(0));
+  EXPECT_EQ(noField.refusal(), ErrorKind::Malformed);
 }
 
 }  // namespace

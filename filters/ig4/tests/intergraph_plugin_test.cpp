@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "quorlin/filters/last_error.h"
 #include "quorlin/g4fixture/plugin_harness.h"
 #include "quorlin/g4fixture/tiled_g4.h"
 #include "quorlin/platform/unique_handles.h"
@@ -152,24 +153,26 @@ TEST_F(IntergraphPlugin, DamagedHeadersAndSizesBeyondTheLimitsAreRefusedByBothCa
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
+    ErrorKind kind;
   };
+  using enum ErrorKind;
   const std::vector<Case> cases = {
-      {"empty file", {}},
-      {"shorter than the header", cut(533)},
-      {"header type word", patched(0, {0x09, 0x08})},
-      {"data type not Group 4", patched(4, {66, 0})},
-      {"header length 255 words", patched(2, {0xFF, 0x00})},
-      {"file ends inside the tile header", cut(tileHeader + 100)},
-      {"packet type 2", patched(tileHeader, {2, 0})},
-      {"packet subtype", patched(tileHeader + 2, {8, 0})},
-      {"packet data type", patched(tileHeader + 18, {25, 0})},
-      {"tile size 0", patched(tileHeader + 120, {0, 0, 0, 0})},
-      {"tile larger than a line list holds", patched(tileHeader + 120, {0x19, 0x25, 0, 0})},
-      {"64 or more tiles across", patched(184, {0xE8, 0x80, 0, 0})},  // 33000 in 256s
-      {"joined width past 32767", patched(184, {0xE8, 0x80, 0, 0}, tileHeader + 120, {0x58, 2})},
-      {"no pixels per line", patched(184, {0, 0, 0, 0})},
-      {"no lines", patched(188, {0, 0, 0, 0})},
-      {"file ends inside the directory", cut(tileHeader + 128 + 12 * 5)},
+      {"empty file", {}, NotOfFormat},
+      {"shorter than the header", cut(533), CutShort},
+      {"header type word", patched(0, {0x09, 0x08}), NotOfFormat},
+      {"data type not Group 4", patched(4, {66, 0}), NotOfFormat},
+      {"header length 255 words", patched(2, {0xFF, 0x00}), Malformed},
+      {"file ends inside the tile header", cut(tileHeader + 100), CutShort},
+      {"packet type 2", patched(tileHeader, {2, 0}), Malformed},
+      {"packet subtype", patched(tileHeader + 2, {8, 0}), Malformed},
+      {"packet data type", patched(tileHeader + 18, {25, 0}), Malformed},
+      {"tile size 0", patched(tileHeader + 120, {0, 0, 0, 0}), Malformed},
+      {"tile larger than a line list holds", patched(tileHeader + 120, {0x19, 0x25, 0, 0}), OverLimit},
+      {"64 or more tiles across", patched(184, {0xE8, 0x80, 0, 0}), OverLimit},  // 33000 in 256s
+      {"joined width past 32767", patched(184, {0xE8, 0x80, 0, 0}, tileHeader + 120, {0x58, 2}), OverLimit},
+      {"no pixels per line", patched(184, {0, 0, 0, 0}), Malformed},
+      {"no lines", patched(188, {0, 0, 0, 0}), Malformed},
+      {"file ends inside the directory", cut(tileHeader + 128 + 12 * 5), CutShort},
   };
   const size_t blocks = QuorlinLiveGlobalBlocks();
   for (const Case& c : cases) {
@@ -178,7 +181,9 @@ TEST_F(IntergraphPlugin, DamagedHeadersAndSizesBeyondTheLimitsAreRefusedByBothCa
     std::memset(request.formatText, 'x', sizeof request.formatText);
     const FileRequest before = request;
     EXPECT_EQ(plugin_.getFileInfo(request), 0);
+    EXPECT_EQ(lastErrorKind(), c.kind);
     EXPECT_EQ(plugin_.getFile(request), 0);
+    EXPECT_EQ(lastErrorKind(), c.kind);
     EXPECT_EQ(std::memcmp(&request, &before, sizeof request), 0);
     EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);
   }
@@ -201,6 +206,7 @@ TEST_F(IntergraphPlugin, ACancelledReadLeavesNothingBehind) {
       requestFor(write("drawing.tg4", fileOf(makeDrawing(900, 900, 1), tiled(300))), progress.get());
   ASSERT_EQ(plugin_.getFileInfo(request), 1);
   EXPECT_EQ(plugin_.getFile(request), 0);
+  EXPECT_EQ(lastErrorKind(), ErrorKind::Stopped);
   EXPECT_EQ(request.pageTable, 0u);
   EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);
 }

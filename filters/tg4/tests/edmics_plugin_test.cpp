@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "quorlin/filters/last_error.h"
 #include "quorlin/g4fixture/plugin_harness.h"
 #include "quorlin/g4fixture/tiled_g4.h"
 #include "quorlin/platform/unique_handles.h"
@@ -161,6 +162,30 @@ TEST_F(EdmicsPlugin, ATileCutShortIsNoFailure) {
   EXPECT_TRUE(takePage(request, 1024).ok());
 }
 
+// A damaged file that is still read says so: which tile, where its data
+// stop, and what the lines past that point show.
+TEST_F(EdmicsPlugin, ATileCutShortLeavesAWarningNamingIt) {
+  auto bytes = edmicsFile(1024, 512, edmicsEntries(makeDrawing(1024, 512, 4), {}));
+  bytes.resize(bytes.size() - 300);
+  FileRequest request = requestFor(write("cut.tg4", bytes));
+  ASSERT_EQ(plugin_.getFile(request), 1);
+  const auto warning = lastError();
+  ASSERT_TRUE(warning.has_value());
+  EXPECT_EQ(warning->kind, ErrorKind::CutShort);
+  EXPECT_NE(warning->message.find("EDMICS tile 1 ends early: its data stop after "), std::string::npos)
+      << warning->message;
+  EXPECT_NE(warning->message.find(" down it repeats the line above"), std::string::npos) << warning->message;
+  EXPECT_TRUE(takePage(request, 1024).ok());
+
+  // A whole file leaves no warning behind.
+  FileRequest whole = requestFor(writePicture(makeDrawing(1024, 512, 4)));
+  QuorlinSetLastErrorText(ERROR_HANDLE_EOF, "left from before");
+  ASSERT_EQ(plugin_.getFile(whole), 1);
+  EXPECT_EQ(GetLastError(), NO_ERROR);
+  EXPECT_FALSE(lastError().has_value());
+  EXPECT_TRUE(takePage(whole, 1024).ok());
+}
+
 // Each case damages a good file; both calls must refuse it, leave the request
 // as it was and leave nothing allocated.
 TEST_F(EdmicsPlugin, DamagedHeadersAreRefusedByBothCalls) {
@@ -173,19 +198,23 @@ TEST_F(EdmicsPlugin, DamagedHeadersAreRefusedByBothCalls) {
   struct Case {
     const char* what;
     std::vector<uint8_t> bytes;
+    ErrorKind kind;
   };
+  // Without a signature, the header check is what tells an EDMICS file.
+  const ErrorKind notEdmics = ErrorKind::NotOfFormat;
   const std::vector<Case> cases = {
-      {"empty file", {}},
-      {"shorter than the header", std::vector<uint8_t>(good.begin(), good.begin() + 100)},
-      {"directory offset at the file's end", patched(0, {0xFF, 0xFF, 0xFF, 0x7F})},
-      {"no lines", patched(4, {0, 0})},
-      {"no bytes per line", patched(6, {0, 0})},
-      {"first tile number's high byte 0x12", patched(129, {0x12})},
-      {"first byte count 0", patched(130, {0, 0})},
-      {"first byte count 32768", patched(130, {0x00, 0x80})},
-      {"64 tiles across (4033 bytes per line)", patched(6, {0xC1, 0x0F})},
-      {"file ends inside the first entry", std::vector<uint8_t>(good.begin(), good.begin() + 130)},
-      {"file ends inside the directory", std::vector<uint8_t>(good.begin(), good.begin() + 140)},
+      {"empty file", {}, notEdmics},
+      {"shorter than the header", std::vector<uint8_t>(good.begin(), good.begin() + 100), notEdmics},
+      {"directory offset at the file's end", patched(0, {0xFF, 0xFF, 0xFF, 0x7F}), notEdmics},
+      {"no lines", patched(4, {0, 0}), notEdmics},
+      {"no bytes per line", patched(6, {0, 0}), notEdmics},
+      {"first tile number's high byte 0x12", patched(129, {0x12}), notEdmics},
+      {"first byte count 0", patched(130, {0, 0}), notEdmics},
+      {"first byte count 32768", patched(130, {0x00, 0x80}), notEdmics},
+      {"64 tiles across (4033 bytes per line)", patched(6, {0xC1, 0x0F}), ErrorKind::OverLimit},
+      {"file ends inside the first entry", std::vector<uint8_t>(good.begin(), good.begin() + 130), notEdmics},
+      {"file ends inside the directory", std::vector<uint8_t>(good.begin(), good.begin() + 140),
+       ErrorKind::CutShort},
   };
   const size_t blocks = QuorlinLiveGlobalBlocks();
   for (const Case& c : cases) {
@@ -194,13 +223,17 @@ TEST_F(EdmicsPlugin, DamagedHeadersAreRefusedByBothCalls) {
     std::memset(request.formatText, 'x', sizeof request.formatText);
     const FileRequest before = request;
     EXPECT_EQ(plugin_.getFileInfo(request), 0);
+    EXPECT_EQ(lastErrorKind(), c.kind);
     EXPECT_EQ(plugin_.getFile(request), 0);
+    EXPECT_EQ(lastErrorKind(), c.kind);
     EXPECT_EQ(std::memcmp(&request, &before, sizeof request), 0);
     EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);
   }
   FileRequest missing = requestFor(temp_.file("missing.tg4"));
   EXPECT_EQ(plugin_.getFileInfo(missing), 0);
+  EXPECT_EQ(lastErrorKind(), ErrorKind::InputOutput);
   EXPECT_EQ(plugin_.getFile(missing), 0);
+  EXPECT_EQ(lastErrorKind(), ErrorKind::InputOutput);
 }
 
 TEST_F(EdmicsPlugin, GetFileCopiesTheRequestSizeIntoThePageEntry) {
@@ -252,6 +285,7 @@ TEST_F(EdmicsPlugin, ProgressFollowsEachRowAndAZeroCancelsWithNothingLeft) {
       EXPECT_TRUE(takePage(request, 1024).ok());
     } else {
       EXPECT_EQ(result, 0);
+      EXPECT_EQ(lastErrorKind(), ErrorKind::Stopped);
       EXPECT_EQ(request.pageTable, 0u);
       EXPECT_EQ(request.pageCount, 0);
     }

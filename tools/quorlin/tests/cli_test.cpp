@@ -100,6 +100,54 @@ TEST_F(Cli, BadFilesFailWithOneLineAndLeaveNoOutput) {
     EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos) << entry.path();
 }
 
+// Every damaged file of the test data: refused with the plug-in's own
+// reason on one line, or read with its warning on one line.
+TEST_F(Cli, InfoOnEachDamagedTestFileGivesThePluginsOwnWords) {
+  const struct {
+    const char* file;
+    int status;
+    const char* words;
+  } cases[] = {
+      {"bmp/b/badbitcount.bmp", 1, ": 30,000 bits a pixel are not read\n"},
+      {"bmp/b/badbitssize.bmp", 0, ": warning: the image size field gives 2,129,587,950 bytes; the rows take 1,024\n"},
+      {"bmp/b/baddens1.bmp", 0, ": warning: a resolution of 30,000,000 x 3 pixels a metre is no scanner's"},
+      {"bmp/b/baddens2.bmp", 0, ": warning: a resolution of 3 x 30,000,000 pixels a metre is no scanner's"},
+      {"bmp/b/badfilesize.bmp", 0, ": warning: the file header gives a size of 2,111,692,253 bytes; the file has 1,086\n"},
+      {"bmp/b/badheadersize.bmp", 0, ": warning: a bitmap header of 66 bytes is of no known kind"},
+      {"bmp/b/badpalettesize.bmp", 1, ": the colours-used field 305,402,420 is out of range\n"},
+      {"bmp/b/badplanes.bmp", 1, ": the picture has 30,000 planes, not 1\n"},
+      {"bmp/b/badrle.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrle4.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrle4bis.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrle4ter.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrlebis.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrleter.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badwidth.bmp", 1, ": the width -127 is not positive\n"},
+      {"bmp/b/pal8badindex.bmp", 0, ": warning: 4,793 pixels use colours past the table's 101 entries"},
+      {"bmp/b/reallybig.bmp", 1, ": a picture of 3,000,000 x 2,000,000 is larger than 1,048,576 a side\n"},
+      {"bmp/b/rgb16-880.bmp", 0, ": warning: the blue mask is 0: the picture has no blue\n"},
+      {"bmp/b/rletopdown.bmp", 1, ": run-length pictures cannot be stored top-down\n"},
+      {"bmp/b/shortfile.bmp", 1, ": the header, colour table or pixel rows reach past the 259 bytes there are\n"},
+      {"dbf/dbfread_memotest.dbf", 1, ": no filter reads this file (not a dBase III table:"},
+      {"dbf/debian_r-cran-sf_storms_xyz.dbf", 1, ": the header length leaves no room for a field\n"},
+      {"dbf/pyshp_corrupt_too_long.dbf", 0, ": warning: the last 5 bytes are not a whole record and are not shown\n"},
+  };
+  for (const auto& c : cases) {
+    const std::string file = quorlin::testing::testDataDir() + "/" + c.file;
+    EXPECT_EQ(run("info " + file), c.status) << c.file;
+    EXPECT_EQ(err_.rfind("quorlin: " + file + c.words, 0), 0u) << c.file << "\n" << err_;
+    EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
+  }
+  // A tiled drawing whose last tile is cut short is converted, and says so.
+  const std::string cut = drawing("cut.tg4", false);
+  auto bytes = quorlin::testing::readFileBytes(cut);
+  bytes.resize(bytes.size() - 200);
+  quorlin::testing::writeFileBytes(cut, bytes);
+  EXPECT_EQ(run("convert " + cut + " -o " + dir_.file("cut.pbm")), 0) << err_;
+  EXPECT_EQ(err_.rfind("quorlin: " + cut + ": warning: EDMICS tile ", 0), 0u) << err_;
+  EXPECT_NE(err_.find(" ends early: its data stop after "), std::string::npos) << err_;
+}
+
 TEST_F(Cli, InfoAndConvertGiveThePictureCoded) {
   for (bool intergraph : {false, true}) {
     const std::string file = drawing(intergraph ? "ig.tg4" : "ed.tg4", intergraph);

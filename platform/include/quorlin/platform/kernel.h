@@ -9,7 +9,14 @@ extern "C" {
 
 // ---- last error (per thread) ----
 QUORLIN_EXPORT DWORD WINAPI GetLastError();
+// Also clears the last error's text.
 QUORLIN_EXPORT void WINAPI SetLastError(DWORD error);
+// Sets the last error and the words that explain it, e.g. a plug-in's reason
+// for answering 0, or a warning left by a call that succeeded.
+QUORLIN_EXPORT void WINAPI QuorlinSetLastErrorText(DWORD error, const char* text);
+// Copies the last error's text (cut to fit, always terminated when `size` is
+// nonzero) and returns its whole length; "" when the error came without one.
+QUORLIN_EXPORT DWORD WINAPI QuorlinGetLastErrorText(char* buffer, DWORD size);
 
 // ---- movable global memory ----
 constexpr UINT GMEM_FIXED = 0x0000;

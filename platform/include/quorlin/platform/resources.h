@@ -113,6 +113,5 @@ QUORLIN_EXPORT BOOL WINAPI VerQueryValueA(const void* block, const char* subBloc
 
 }  // extern "C"
 
-constexpr DWORD ERROR_BAD_FORMAT = 11;
 constexpr DWORD ERROR_RESOURCE_DATA_NOT_FOUND = 1812;
 constexpr DWORD ERROR_RESOURCE_TYPE_NOT_FOUND = 1813;

@@ -7,6 +7,7 @@
 
 #include "quorlin/bmp/dib_header.h"
 #include "quorlin/filters/expected.h"
+#include "quorlin/filters/load_feedback.h"
 #include "quorlin/filters/plugin_records.h"
 
 namespace quorlin::bmp {
@@ -20,6 +21,7 @@ constexpr uint32_t READ_CHUNK_BYTES = 32768;
 struct BmpFacts {
   DibHeader header;  // core or info, as stored
   uint64_t sourceBytes = 0;
+  uint32_t declaredFileBytes = 0;  // as the file header gives it
 };
 
 // Fills kind, formatText, compressionText, width, height, colors, the fields
@@ -28,9 +30,10 @@ struct BmpFacts {
 Status describeBmp(FileRequest& request);
 
 // Reads the source into a new page table of one entry (width and height
-// copied from the request) and returns it. Calls the request's progress after
-// each chunk read, last with 100; a result of 0 cancels. On any failure
+// copied from the request) and returns it. Reports progress to `feedback`
+// after each chunk read, last with 100; a stop cancels. Run-length codes that
+// end before the picture does leave a warning there. On any failure
 // everything made for the call is freed.
-Expected<HGLOBAL> loadBmpPage(const FileRequest& request);
+Expected<HGLOBAL> loadBmpPage(const FileRequest& request, LoadFeedback& feedback);
 
 }  // namespace quorlin::bmp

@@ -6,6 +6,7 @@
 #include <span>
 
 #include "quorlin/filters/expected.h"
+#include "quorlin/filters/last_error.h"
 #include "quorlin/platform/unique_handles.h"
 
 namespace quorlin::bmp {
@@ -15,6 +16,8 @@ namespace quorlin::bmp {
 // are the source's and the rest black, and rows padded to 4 bytes. Pixels the
 // codes never reach stay index 0; codes past the last row or the right edge
 // are dropped, and decoding stops at the end of the bitmap or of the data.
-Expected<UniqueGlobal> ExpandRunLengthDib(std::span<const uint8_t> dib);
+// `warning`, when given, tells of codes that ran out before the end of the
+// bitmap or reached past the picture.
+Expected<UniqueGlobal> ExpandRunLengthDib(std::span<const uint8_t> dib, Warning* warning = nullptr);
 
 }  // namespace quorlin::bmp

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "quorlin/filters/expected.h"
 #include "quorlin/filters/run_image.h"
 #include "quorlin/platform/win_types.h"
 
@@ -74,11 +75,12 @@ class G4MemorySource final : public G4ByteSource {
 // empty), and ending with three closing entries equal to the tile width
 // (positions before them may lie past it too). The list's length is the
 // measure of the decoder's block rule (block_rules::tileDecoder). Returning
-// false stops decoding.
+// false stops decoding, and refusal() then says why.
 class G4LineSink {
  public:
   virtual ~G4LineSink() = default;
   virtual bool acceptLine(std::span<const int32_t> changes) = 0;
+  virtual Error refusal() const { return fail(ErrorKind::Malformed, "a decoded line was refused"); }
 };
 
 // Calls `onRun(start, end)` for each black run of a change list, left to
@@ -93,10 +95,27 @@ inline void forEachBlackRun(std::span<const int32_t> changes, int32_t width, OnR
   }
 }
 
+// Why a line of a tile could not be decoded; it and every line below it are white.
+enum class G4LineFault : uint8_t {
+  None,
+  BadCode,         // no end-of-line code within 30 codes of a bad code
+  TooManyChanges,  // more changes than a line list holds
+};
+
+// What was wrong with a tile that still decoded: each the first such line, or -1.
+struct G4TileDamage {
+  int32_t dataEndLine = -1;  // needed bits past the end of the data, which read as 1 bits
+  int32_t failedLine = -1;   // could not be decoded, for `fault`
+  G4LineFault fault = G4LineFault::None;
+
+  bool any() const { return dataEndLine >= 0 || failedLine >= 0; }
+};
+
 // Decodes `height` lines of a tile into `sink`, without building a run image
-// (a caller that joins tiles can take the lines directly). False when the size
-// is out of range, the sink refuses a line, or memory runs out.
-bool DecodeG4TileLines(G4ByteSource& source, int32_t width, int32_t height, BitOrder order,
-                       G4LineSink& sink);
+// (a caller that joins tiles can take the lines directly), and tells how the
+// coding was damaged. Fails when the size is out of range, the sink refuses a
+// line (with the sink's reason), or memory runs out.
+Expected<G4TileDamage> DecodeG4TileLines(G4ByteSource& source, int32_t width, int32_t height,
+                                         BitOrder order, G4LineSink& sink);
 
 }  // namespace quorlin

@@ -34,7 +34,7 @@ struct FilterDescriptor {
   int32_t hasSetup;
   char modulePath[260];  // engine: the plug-in's file, for hosts that call it directly
   uint8_t engineArea680[132];
-  int32_t writerCode;
+  int32_t writerCode;  // DIB_WRITER_CODE for the plug-in that writes pictures
   uint8_t engineArea816[8];
 };
 static_assert(sizeof(FilterDescriptor) == 824);
@@ -123,6 +123,9 @@ static_assert(offsetof(SaveRequest, image) == 8);
 static_assert(offsetof(SaveRequest, progress) == 12);
 static_assert(offsetof(SaveRequest, progressArg) == 16);
 
+// The writer code of the plug-in whose SaveData writes a packed DIB as a file.
+constexpr int32_t DIB_WRITER_CODE = 10;
+
 // SaveData results.
 constexpr int32_t SAVE_WRITTEN = 0;
 constexpr int32_t SAVE_CANNOT_CREATE = 1;
@@ -137,13 +140,6 @@ using GetDocInfoProc = int32_t(WINAPI*)(FileRequest*);
 using GetDocPageProc = int32_t(WINAPI*)(FileRequest*, int32_t page);
 using QueryCompressionProc = int32_t(WINAPI*)(int32_t* answer, HGLOBAL picture, int32_t question);
 using SaveDataProc = int32_t(WINAPI*)(const char* path, SaveRequest*);
-
-// Calls the request's progress callback; true means go on (also when there is none).
-inline bool reportProgress(const FileRequest& request, int32_t percent) {
-  if (request.progress == 0) return true;
-  auto proc = reinterpret_cast<ProgressProc>(QuorlinResolvePointer(request.progress));
-  return proc == nullptr || proc(percent) != 0;
-}
 
 inline void reportSaveProgress(const SaveRequest& request, int32_t percent) {
   if (request.progress == 0) return;

@@ -16,6 +16,10 @@ constexpr uint32_t RUN_IMAGE_SIGNATURE = 0xAA55CC77u;
 constexpr size_t RUN_IMAGE_MAX_BLOCKS = 2049;
 constexpr size_t RUN_BLOCK_BYTES = 65536;
 constexpr uint32_t RUN_BLOCK_WORDS = RUN_BLOCK_BYTES / 2;
+// Run positions are 16-bit numbers, so no line of a run image is wider.
+constexpr int32_t RUN_IMAGE_MAX_WIDTH = 32767;
+// Every record takes at least one word, so no run image holds more lines.
+constexpr int64_t RUN_IMAGE_MAX_LINES = int64_t{RUN_IMAGE_MAX_BLOCKS} * RUN_BLOCK_WORDS;
 
 struct RunBlockEntry {
   HGLOBAL handle;
@@ -69,6 +73,8 @@ class RunImageWriter {
   RunImageWriter& operator=(const RunImageWriter&) = delete;
 
   bool ok() const { return !failed_; }
+  // Why the image was given up; meaningful once ok() is false and before finish().
+  Error failure() const { return fail(failureKind_, failureText_); }
 
   // Room for one record of `words` words, after the block rule; null on failure.
   // The caller writes the record's words there.
@@ -87,11 +93,13 @@ class RunImageWriter {
 
  private:
   bool startBlock();
-  void giveUp();
+  void giveUp(ErrorKind kind, const char* why);
 
   BlockRule rule_;
   bool zeroFill_;
   bool failed_ = false;
+  ErrorKind failureKind_ = ErrorKind::OutOfMemory;
+  const char* failureText_ = "";
   UniqueGlobal header_;
   GlobalLockGuard headerLock_;
   GlobalLockGuard blockLock_;
@@ -103,6 +111,9 @@ class RunImageWriter {
 
 // Frees a run image as one unit: each listed run block, then the header.
 void freeRunImage(HGLOBAL header);
+
+// Owns a whole run image: its run blocks and its header.
+using UniqueRunImage = UniqueHandle<freeRunImage>;
 
 // Walks a run image's lines across its blocks, checking every count against
 // the blocks it reads, so a malformed image is reported, never overrun.
@@ -135,12 +146,12 @@ Status RunImageReader::forEachLine(Visit&& visit) const {
   std::vector<RunPair> pairs;
   for (const Block& block : blocks_) {
     GlobalLockGuard lock(block.handle);
-    if (!lock || lock.size() < size_t{block.wordCount} * 2) return fail("run block unreadable");
+    if (!lock || lock.size() < size_t{block.wordCount} * 2) return fail(ErrorKind::Malformed, "run block unreadable");
     const auto* words = reinterpret_cast<const uint16_t*>(lock.data());
     uint32_t at = 0;
     while (at < block.wordCount) {
       const uint32_t count = words[at];
-      if (at + 1 + 2ull * count > block.wordCount) return fail("line record overruns its block");
+      if (at + 1 + 2ull * count > block.wordCount) return fail(ErrorKind::Malformed, "line record overruns its block");
       pairs.resize(count);
       for (uint32_t k = 0; k < count; ++k) {
         pairs[k].end = static_cast<int16_t>(words[at + 1 + 2 * k]);

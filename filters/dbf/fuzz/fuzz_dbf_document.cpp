@@ -41,7 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t blocksBefore = QuorlinLiveGlobalBlocks();
   FileRequest request{};
   copyText(request.fileName, path.c_str());
-  if (dbf::describeDocument(request).ok() && dbf::makeDocumentPage(request, 0).ok()) {
+  const Status described = dbf::describeDocument(request);
+  if (!described && described.error().message.empty()) __builtin_trap();
+  const auto first = described ? dbf::makeDocumentPage(request, 0) : Expected<Warning>(described.error());
+  if (!first && first.error().message.empty()) __builtin_trap();
+  if (described && first) {
     for (int32_t page = 1; page < request.pageCount; ++page)
       (void)dbf::makeDocumentPage(request, static_cast<uint16_t>(page));
     const bool indexable = request.pageCount < 65536;

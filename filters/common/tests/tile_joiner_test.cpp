@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "quorlin/filters/run_image.h"
+#include "quorlin/filters/tiled_assembly.h"
 
 namespace {
 
@@ -97,32 +98,46 @@ TEST(TileJoiner, RefusesTilesThatBreakTheirContract) {
     int32_t width;
     int32_t lines;
     std::vector<RunPair> runs;
+    ErrorKind kind;
   };
+  using enum ErrorKind;
   const std::vector<Case> cases = {
-      {"runs out of order", 8, 8, {{6, 4}, {3, 1}}},
-      {"overlapping runs", 8, 8, {{4, 1}, {6, 3}}},
-      {"a run past the tile", 8, 8, {{9, 2}}},
-      {"a run ending before it starts", 8, 8, {{2, 5}}},
-      {"a negative start", 8, 8, {{2, -1}}},
-      {"the wrong width", 16, 8, {}},
-      {"too few lines", 8, 7, {}},
+      {"runs out of order", 8, 8, {{6, 4}, {3, 1}}, Malformed},
+      {"overlapping runs", 8, 8, {{4, 1}, {6, 3}}, Malformed},
+      {"a run past the tile", 8, 8, {{9, 2}}, Malformed},
+      {"a run ending before it starts", 8, 8, {{2, 5}}, Malformed},
+      {"a negative start", 8, 8, {{2, -1}}, Malformed},
+      {"the wrong width", 16, 8, {}, Malformed},
+      {"too few lines", 8, 7, {}, CutShort},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TileJoiner joiner(gridOf(8, 8, 8));
     const UniqueRunImage tile = tileFromPairs(c.width, c.lines, c.runs);
-    EXPECT_FALSE(joiner.appendRow(std::vector<HGLOBAL>{tile.get()}).ok());
+    const Status joined = joiner.appendRow(std::vector<HGLOBAL>{tile.get()});
+    ASSERT_FALSE(joined.ok());
+    EXPECT_EQ(joined.error().kind, c.kind);
   }
 }
 
 TEST(TileJoiner, GridRefusesWhatARunImageCannotHold) {
   EXPECT_TRUE(TileGrid::cover(32256, 100, 512).ok());       // 63 tiles across
-  EXPECT_FALSE(TileGrid::cover(32257, 100, 512).ok());      // 64 tiles across
-  EXPECT_FALSE(TileGrid::cover(32768, 100, 1024).ok());     // 32 tiles, but 32768 wide
   EXPECT_TRUE(TileGrid::cover(32767, 100, 32767 / 7).ok());  // 7 × 4681 = 32767
-  EXPECT_FALSE(TileGrid::cover(100, 0, 512).ok());
-  EXPECT_FALSE(TileGrid::cover(100, 100, 0).ok());
-  EXPECT_FALSE(TileGrid::cover(100, MAX_RUN_IMAGE_LINES + 1, 1).ok());
+  const struct {
+    int64_t width, height, tileSize;
+    ErrorKind kind;
+  } refused[] = {
+      {32257, 100, 512, ErrorKind::OverLimit},   // 64 tiles across
+      {32768, 100, 1024, ErrorKind::OverLimit},  // 32 tiles, but 32768 wide
+      {100, 0, 512, ErrorKind::Malformed},
+      {100, 100, 0, ErrorKind::Malformed},
+      {100, RUN_IMAGE_MAX_LINES + 1, 1, ErrorKind::OverLimit},
+  };
+  for (const auto& c : refused) {
+    const auto grid = TileGrid::cover(c.width, c.height, c.tileSize);
+    ASSERT_FALSE(grid.ok()) << c.width << " x " << c.height;
+    EXPECT_EQ(grid.error().kind, c.kind) << c.width << " x " << c.height;
+  }
 }
 
 // Every other pixel black across 63 tiles of 512: 16128 pairs a line, more
@@ -165,7 +180,9 @@ TEST_F(WidestLines, NeedingA2050thBlockFailCleanly) {
   {
     TileJoiner joiner(gridOf(32256, 2560, 512));
     for (int r = 0; r < 4; ++r) ASSERT_TRUE(joiner.appendRow(row_).ok());
-    EXPECT_FALSE(joiner.appendRow(row_).ok());
+    const Status fifth = joiner.appendRow(row_);
+    ASSERT_FALSE(fifth.ok());
+    EXPECT_EQ(fifth.error().kind, ErrorKind::OverLimit);
     EXPECT_FALSE(joiner.finish());
   }
   EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);
@@ -207,6 +224,7 @@ TEST(TileRuns, DecodedLinesJoinAsTheirRunImagesDo) {
   EXPECT_FALSE(outOfOrder.acceptLine(Changes{2, 4, 0, 2, 4, 4, 4}));
   EXPECT_FALSE(outOfOrder.acceptLine(Changes{3, 2, 4, 4, 4}));
   EXPECT_FALSE(outOfOrder.acceptLine(Changes{-1, 2, 4, 4, 4}));
+  EXPECT_EQ(outOfOrder.refusal().kind, ErrorKind::Malformed);
   EXPECT_EQ(outOfOrder.lineCount(), 0);
 }
 
@@ -218,6 +236,7 @@ TEST(TileRuns, RefuseATileTheDecoderCouldNotHold) {
   const std::vector<int32_t> white(RUN_BLOCK_WORDS - 1, 8);
   for (size_t line = 0; line < RUN_IMAGE_MAX_BLOCKS; ++line) ASSERT_TRUE(tile.acceptLine(white));
   EXPECT_FALSE(tile.acceptLine(white));
+  EXPECT_EQ(tile.refusal().kind, ErrorKind::OverLimit);
   EXPECT_EQ(tile.lineCount(), static_cast<int32_t>(RUN_IMAGE_MAX_BLOCKS));
 }
 
@@ -243,9 +262,8 @@ TEST(AssembleTiledPicture, ReportsProgressAfterEachRowAndCancelsWithNothingLeft)
   for (auto* callback : {&record, &stopAtSecondReport}) {
     reported.clear();
     UniquePointerHandle progress(QuorlinRegisterPointer(reinterpret_cast<void*>(callback)));
-    FileRequest request{};
-    request.progress = progress.get();
-    auto picture = assembleTiledPicture(grid, source, request);
+    LoadFeedback feedback(progress.get());
+    auto picture = assembleTiledPicture(grid, source, feedback);
     if (callback == &record) {
       ASSERT_TRUE(picture.ok());
       EXPECT_EQ(reported, (std::vector<int32_t>{0, 25, 50, 75, 100}));
@@ -254,7 +272,8 @@ TEST(AssembleTiledPicture, ReportsProgressAfterEachRowAndCancelsWithNothingLeft)
       EXPECT_EQ(rows[3], "...#...............#....");
       EXPECT_EQ(rows[11], "...........#............");
     } else {
-      EXPECT_FALSE(picture.ok());
+      ASSERT_FALSE(picture.ok());
+      EXPECT_EQ(picture.error().kind, ErrorKind::Stopped);
       EXPECT_EQ(reported, (std::vector<int32_t>{0, 25}));
     }
   }
@@ -264,11 +283,13 @@ TEST(AssembleTiledPicture, ReportsProgressAfterEachRowAndCancelsWithNothingLeft)
 TEST(AssembleTiledPicture, StopsAtATileThatCannotBeMade) {
   const size_t blocks = QuorlinLiveGlobalBlocks();
   auto source = [&](int32_t row, int32_t column) -> Expected<UniqueRunImage> {
-    if (row == 1 && column == 1) return fail("memory ran out");
+    if (row == 1 && column == 1) return fail(ErrorKind::OutOfMemory, "memory ran out");
     return tileFromRows(Rows(8, "##..##.."));
   };
-  FileRequest request{};
-  EXPECT_FALSE(assembleTiledPicture(gridOf(16, 16, 8), source, request).ok());
+  LoadFeedback feedback;
+  const auto picture = assembleTiledPicture(gridOf(16, 16, 8), source, feedback);
+  ASSERT_FALSE(picture.ok());
+  EXPECT_EQ(picture.error().kind, ErrorKind::OutOfMemory);
   EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);
 }
 

@@ -1,0 +1,139 @@
+#include "picture_encoders.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+
+#include "output_file.h"
+#include "quorlin/filters/byte_reader.h"
+#include "quorlin/filters/dib_header.h"
+#include "quorlin/filters/run_image.h"
+
+namespace quorlin::cli {
+namespace {
+
+// The header of a bottom-up DIB of width × height at `bits` a pixel, with
+// `colours` table entries.
+DibHeader dibHeaderOf(int32_t width, int32_t height, uint16_t bits, uint32_t colours) {
+  DibHeader header;
+  header.size = DIB_INFO_HEADER_BYTES;
+  header.width = width;
+  header.height = height;
+  header.planes = 1;
+  header.bitCount = bits;
+  header.colorsUsed = colours;
+  return header;
+}
+
+// A zero-filled block for the DIB of `header`, its header written.
+Expected<UniqueGlobal> dibBlockOf(const DibHeader& header) {
+  if (Status checked = checkDib(header, UINT64_MAX); !checked) return checked.error();
+  const uint64_t bytes =
+      DibPixelOffset(header) + DibRowStride(static_cast<uint32_t>(header.width), header.bitCount) * header.rows();
+  UniqueGlobal dib = allocateGlobal(static_cast<size_t>(bytes), true);
+  GlobalLockGuard lock(dib.get());
+  if (!lock) return fail(ErrorKind::OutOfMemory, "no memory for the picture");
+  writeDibInfoHeader(lock.data(), header);
+  lock.unlock();
+  return dib;
+}
+
+}  // namespace
+
+Status writePbm(HGLOBAL runImage, int32_t width, int32_t height, const std::string& path) {
+  auto reader = RunImageReader::open(runImage);
+  if (!reader) return reader.error();
+  const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
+  std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(height), 0);
+  auto walked = reader->forEachLine([&](uint32_t y, std::span<const RunPair> runs) {
+    if (y >= static_cast<uint32_t>(height)) return false;
+    uint8_t* row = rows.data() + rowBytes * y;
+    for (const RunPair& run : runs) {
+      const int32_t end = std::min<int32_t>(run.end, width);
+      for (int32_t x = std::max<int32_t>(run.start, 0); x < end; ++x)
+        row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
+    }
+    return true;
+  });
+  if (!walked) return walked.error();
+  std::ofstream out(path, std::ios::binary);
+  out << "P4\n" << width << " " << height << "\n";
+  out.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size()));
+  out.close();
+  if (!out) return fail(ErrorKind::InputOutput, "cannot write the output file");
+  return ok();
+}
+
+Expected<UniqueGlobal> monoDibOf(HGLOBAL runImage, int32_t width, int32_t height) {
+  auto reader = RunImageReader::open(runImage);
+  if (!reader) return reader.error();
+  const DibHeader header = dibHeaderOf(width, height, 1, 2);
+  auto dib = dibBlockOf(header);
+  if (!dib) return dib.error();
+  GlobalLockGuard lock(dib->get());
+  if (!lock) return fail(ErrorKind::OutOfMemory, "no memory for the picture");
+  putU32(lock.data() + DIB_INFO_HEADER_BYTES + 4, 0xFFFFFF);  // entry 1 white
+  const size_t stride = static_cast<size_t>(DibRowStride(static_cast<uint32_t>(width), 1));
+  uint8_t* rows = lock.data() + DibPixelOffset(header);
+  std::memset(rows, 0xFF, stride * static_cast<size_t>(height));
+  auto walked = reader->forEachLine([&](uint32_t y, std::span<const RunPair> runs) {
+    if (y >= static_cast<uint32_t>(height)) return false;
+    uint8_t* row = rows + stride * (static_cast<size_t>(height) - 1 - y);
+    for (const RunPair& run : runs)
+      for (int32_t x = std::max<int32_t>(run.start, 0); x < std::min<int32_t>(run.end, width); ++x)
+        row[x >> 3] &= static_cast<uint8_t>(~(0x80 >> (x & 7)));
+    return true;
+  });
+  if (!walked) return walked.error();
+  lock.unlock();
+  return std::move(*dib);
+}
+
+Expected<UniqueGlobal> dibOfBitmap(HBITMAP bitmap) {
+  BITMAP shape{};
+  if (!GetObjectA(bitmap, sizeof shape, &shape)) return fail(ErrorKind::Malformed, "the picture is unreadable");
+  const DibHeader header = dibHeaderOf(shape.bmWidth, shape.bmHeight, 24, 0);
+  auto dib = dibBlockOf(header);
+  if (!dib) return dib.error();
+  GlobalLockGuard lock(dib->get());
+  if (!lock) return fail(ErrorKind::OutOfMemory, "no memory for the picture");
+  // The runtime's GetDIBits takes the header as a BITMAPINFO it fills in.
+  const HDC dc = CreateCompatibleDC(0);
+  const int rows = QuorlinGetDIBits(dc, bitmap, 0, static_cast<UINT>(shape.bmHeight),
+                                    lock.data() + DIB_INFO_HEADER_BYTES, lock.size() - DIB_INFO_HEADER_BYTES,
+                                    reinterpret_cast<BITMAPINFO*>(lock.data()), DIB_RGB_COLORS);
+  DeleteDC(dc);
+  if (rows != shape.bmHeight) return fail(ErrorKind::Malformed, "the picture is unreadable");
+  lock.unlock();
+  return std::move(*dib);
+}
+
+Status saveThroughWriter(const std::vector<FilterDescriptor>& filters, HGLOBAL dib, const std::string& path) {
+  for (const FilterDescriptor& d : filters) {
+    if (d.writerCode != DIB_WRITER_CODE) continue;
+    UniqueModule writer(LoadLibraryA(d.modulePath));
+    auto save = writer ? reinterpret_cast<SaveDataProc>(GetProcAddress(writer.get(), MAKEINTRESOURCEA(12)))
+                       : nullptr;
+    if (!save) return fail(ErrorKind::InputOutput, "the writer plug-in cannot be loaded");
+    OutputFile out(path);
+    SaveRequest request{};
+    request.imageType = 1;
+    request.image = dib;
+    const int32_t result = save(out.temporaryPath().c_str(), &request);
+    if (result != SAVE_WRITTEN)
+      return fail(ErrorKind::InputOutput, result == SAVE_CANNOT_CREATE ? "cannot create the file" : "writing failed");
+    if (!out.commit()) return fail(ErrorKind::InputOutput, "cannot move the file into place");
+    return ok();
+  }
+  return fail(ErrorKind::InputOutput, "no writer plug-in is loaded");
+}
+
+Status savePng(HBITMAP bitmap, const std::string& path) {
+  OutputFile out(path);
+  if (!QuorlinSaveBitmapPng(bitmap, out.temporaryPath().c_str()))
+    return fail(ErrorKind::InputOutput, "cannot write the PNG file");
+  if (!out.commit()) return fail(ErrorKind::InputOutput, "cannot move the file into place");
+  return ok();
+}
+
+}  // namespace quorlin::cli
