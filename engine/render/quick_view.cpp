@@ -13,8 +13,8 @@
 namespace quorlin::engine::render {
 namespace {
 
-constexpr int32_t kMaxQuickViewSide = 8192;
-constexpr int32_t kPixelsPerMetreAt96Dpi = 3780;
+constexpr int32_t MAX_QUICK_VIEW_SIDE = 8192;
+constexpr int32_t PIXELS_PER_METRE_AT96_DPI = 3780;
 
 bool samePath(const char* a, const char* b) {
   char realA[PATH_MAX];
@@ -37,7 +37,7 @@ HGLOBAL packedDibOf(const Canvas& canvas, bool mono) {
   header.height = canvas.height;  // bottom-up
   header.planes = 1;
   header.bitCount = mono ? 1 : 24;
-  header.xPixelsPerMetre = header.yPixelsPerMetre = kPixelsPerMetreAt96Dpi;
+  header.xPixelsPerMetre = header.yPixelsPerMetre = PIXELS_PER_METRE_AT96_DPI;
   header.colorsUsed = mono ? 2 : 0;
   const size_t stride = static_cast<size_t>(DibRowStride(static_cast<uint32_t>(canvas.width), header.bitCount));
   header.imageSize = static_cast<uint32_t>(stride * static_cast<size_t>(canvas.height));
@@ -69,7 +69,7 @@ HGLOBAL packedDibOf(const Canvas& canvas, bool mono) {
 
 int32_t makeQuickView(Engine& engine, DocumentRecord& record, int32_t width, int32_t height,
                       bool mono, const char* path, const RenderParams& params) {
-  if (width <= 0 || height <= 0 || width > kMaxQuickViewSide || height > kMaxQuickViewSide ||
+  if (width <= 0 || height <= 0 || width > MAX_QUICK_VIEW_SIDE || height > MAX_QUICK_VIEW_SIDE ||
       !*path || samePath(path, record.fileName))
     return 0;
   const int writer = engine.filters().writerIndex();

@@ -17,15 +17,15 @@
 namespace quorlin::cli {
 namespace {
 
-constexpr int kFailed = 1;
-constexpr int kUsage = 2;
+constexpr int FAILED = 1;
+constexpr int USAGE = 2;
 
 void deleteObject(HANDLE object) { DeleteObject(object); }
 using UniqueBitmap = UniqueHandle<deleteObject>;
 
 int failure(const std::string& file, const std::string& reason) {
   std::fprintf(stderr, "quorlin: %s: %s\n", file.c_str(), reason.c_str());
-  return kFailed;
+  return FAILED;
 }
 
 void warn(const std::string& file, const Error& warning) {
@@ -123,7 +123,7 @@ int runConvert(const Options& options) {
   const std::string format = extensionOf(options.output);
   if (format != "pbm" && format != "png" && format != "bmp") {
     std::fprintf(stderr, "quorlin: convert writes .pbm, .png or .bmp files\n");
-    return kUsage;
+    return USAGE;
   }
   Opened opened = openDocument(options);
   if (opened.status) return opened.status;
@@ -176,7 +176,7 @@ int runDrawList(const Options& options) {
 int runRender(const Options& options) {
   if (extensionOf(options.output) != "png" || !options.sizeGiven) {
     std::fprintf(stderr, "quorlin: render needs -o OUT.png and --size WxH\n");
-    return kUsage;
+    return USAGE;
   }
   ControlRenderRequest request{options.file, options.filterFolder, options.view};
   request.view.page = options.page.value_or(0);
@@ -196,7 +196,7 @@ std::string quickViewPath(const std::string& document) {
 int runQuickView(const Options& options) {
   if (options.quickWidth <= 0 || options.quickHeight <= 0 || (options.displayed && !options.sizeGiven)) {
     std::fprintf(stderr, "quorlin: quickview needs a positive --width and --height, and --size with --displayed\n");
-    return kUsage;
+    return USAGE;
   }
   Opened opened = openDocument(options);
   if (opened.status) return opened.status;

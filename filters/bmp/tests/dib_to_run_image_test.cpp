@@ -59,13 +59,13 @@ std::vector<Line> convert(const std::vector<uint8_t>& dib) {
   return lines;
 }
 
-const std::vector<std::string> kPicture = {
+const std::vector<std::string> PICTURE = {
     "#..##....#",  // starts at 0 and ends at the right edge
     "..........",  // all white: the single word 0
     "##########",
     ".#.#.#.#.#",
 };
-const std::vector<Line> kRuns = {
+const std::vector<Line> RUNS = {
     {{{0, 1}, {3, 5}, {9, 10}}},
     {{}},
     {{{0, 10}}},
@@ -73,17 +73,17 @@ const std::vector<Line> kRuns = {
 };
 
 TEST(DibToRunImage, LinesFromTheTopWithEndsAtTheFirstWhiteColumnOrTheWidth) {
-  const auto lines = convert(bilevelDib(kPicture, true));
-  ASSERT_EQ(lines.size(), kRuns.size());
-  for (size_t y = 0; y < lines.size(); ++y) EXPECT_EQ(lines[y].runs, kRuns[y].runs) << "line " << y;
+  const auto lines = convert(bilevelDib(PICTURE, true));
+  ASSERT_EQ(lines.size(), RUNS.size());
+  for (size_t y = 0; y < lines.size(); ++y) EXPECT_EQ(lines[y].runs, RUNS[y].runs) << "line " << y;
 }
 
 TEST(DibToRunImage, BlackFollowsTheColourTableAndTopDownRowsKeepTheirOrder) {
   // Entry 0 black with every bit inverted, and a top-down copy: the same runs.
-  for (const auto& dib : {bilevelDib(kPicture, false), bilevelDib(kPicture, true, -4)}) {
+  for (const auto& dib : {bilevelDib(PICTURE, false), bilevelDib(PICTURE, true, -4)}) {
     const auto lines = convert(dib);
-    ASSERT_EQ(lines.size(), kRuns.size());
-    for (size_t y = 0; y < lines.size(); ++y) EXPECT_EQ(lines[y].runs, kRuns[y].runs) << "line " << y;
+    ASSERT_EQ(lines.size(), RUNS.size());
+    for (size_t y = 0; y < lines.size(); ++y) EXPECT_EQ(lines[y].runs, RUNS[y].runs) << "line " << y;
   }
 }
 
@@ -142,7 +142,7 @@ TEST(DibToRunImage, RefusesWhatARunImageCannotHold) {
   EXPECT_EQ(image.error().kind, ErrorKind::OverLimit);
 
   // Rows that run past the block.
-  auto dib = bilevelDib(kPicture, true);
+  auto dib = bilevelDib(PICTURE, true);
   dib.resize(dib.size() - 1);
   image = bmp::DibToRunImage(dib);
   ASSERT_FALSE(image.ok());

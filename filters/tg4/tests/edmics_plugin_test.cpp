@@ -18,7 +18,7 @@ namespace {
 using namespace quorlin;
 using namespace quorlin::g4fixture;
 
-constexpr int32_t kTile = 512;
+constexpr int32_t TILE = 512;
 
 int32_t roundUp(int32_t value, int32_t step) { return (value + step - 1) / step * step; }
 
@@ -44,7 +44,7 @@ class EdmicsPlugin : public ::testing::Test {
   // Decodes the file and compares every stored record with the picture,
   // padded white to whole tiles.
   void expectDecodesTo(const std::string& path, const Bilevel& picture) {
-    const int32_t columns = roundUp(picture.width(), kTile);
+    const int32_t columns = roundUp(picture.width(), TILE);
     auto page = decodeFile(plugin_, path, columns);
     ASSERT_TRUE(page.ok()) << page.error().message;
     EXPECT_EQ(page->entryWidth, roundUp(picture.width(), 8));
@@ -52,7 +52,7 @@ class EdmicsPlugin : public ::testing::Test {
     EXPECT_EQ(page->imageWidth, roundUp(picture.width(), 8));
     EXPECT_EQ(page->imageHeight, picture.height());
     EXPECT_EQ(describeDifference(page->records,
-                                 picture.padded(columns, roundUp(picture.height(), kTile))),
+                                 picture.padded(columns, roundUp(picture.height(), TILE))),
               "");
   }
 

@@ -93,7 +93,7 @@ static_assert(offsetof(FileRequest, pageTable) == 396);
 static_assert(offsetof(FileRequest, docState) == 416);
 static_assert(offsetof(FileRequest, memoryImage) == 424);
 static_assert(offsetof(FileRequest, sourceFlags) == 432);
-constexpr size_t kFileRequestPluginBytes = 433;
+constexpr size_t FILE_REQUEST_PLUGIN_BYTES = 433;
 
 struct PageEntry {
   uint8_t reserved0[8];
