@@ -132,9 +132,10 @@ std::vector<size_t> FilterSet::searchOrder(int preferred, const char* fileName) 
     return descriptors_[a].priority > descriptors_[b].priority;
   });
   std::vector<size_t> order;
+  order.reserve(others.size() + 1);
   if (preferred >= 0 && static_cast<size_t>(preferred) < filters_.size())
     order.push_back(static_cast<size_t>(preferred));
-  order.insert(order.end(), others.begin(), others.end());
+  for (size_t i : others) order.push_back(i);
   return order;
 }
 

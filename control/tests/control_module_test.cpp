@@ -126,7 +126,11 @@ std::vector<uint8_t> smallTable() {
   bytes[43] = 'C';
   bytes[48] = 4;
   bytes[64] = 0x0D;
-  for (const char* record : {" A1  ", " B2  ", " C3  "}) bytes.insert(bytes.end(), record, record + 5);
+  for (const char* record : {" A1  ", " B2  ", " C3  "}) {
+    const size_t at = bytes.size();
+    bytes.resize(at + 5);
+    std::memcpy(&bytes[at], record, 5);
+  }
   return bytes;
 }
 

@@ -45,7 +45,10 @@ std::string upToNul(const std::string& bytes) { return bytes.substr(0, bytes.fin
 
 std::string joined(std::string_view name, std::span<const uint32_t> operands) {
   std::string line(name);
-  for (uint32_t word : operands) line += " " + signedWord(word);
+  for (uint32_t word : operands) {
+    line += ' ';
+    line += signedWord(word);
+  }
   return line;
 }
 

@@ -104,7 +104,14 @@ std::string describeDifference(const Bilevel& got, const Bilevel& want) {
     return "size " + size(got) + ", wanted " + size(want);
   auto listed = [](const std::vector<std::pair<int32_t, int32_t>>& runs) {
     std::string text;
-    for (const auto& [start, end] : runs) text += " " + std::to_string(start) + "-" + std::to_string(end);
+    // Appended piece by piece into one string: no temporaries to join, so
+    // nothing for the compiler to misread as overlapping copies.
+    for (const auto& [start, end] : runs) {
+      text += ' ';
+      text += std::to_string(start);
+      text += '-';
+      text += std::to_string(end);
+    }
     return text.empty() ? std::string(" none") : text;
   };
   for (int32_t y = 0; y < got.height(); ++y)

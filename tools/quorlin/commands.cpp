@@ -73,6 +73,7 @@ Opened openDocument(const Options& options) {
     return opened;
   }
   opened.session = std::move(*session);
+  opened.session->setQuiet(options.quiet);
   auto doc = opened.session->open(options.file);
   if (!doc) {
     opened.status = failure(options.file, doc.error().message);

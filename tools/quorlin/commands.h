@@ -22,6 +22,7 @@ struct Options {
   int32_t quickHeight = 160;
   bool mono = false;
   bool displayed = false;
+  bool quiet = false;  // no progress line
 };
 
 int runFilters(const Options& options);

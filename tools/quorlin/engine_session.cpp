@@ -2,8 +2,10 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "quorlin/filters/last_error.h"
+#include "progress_line.h"
 #include "quorlin/platform/kernel.h"
 #include "quorlin/platform/module_folder.h"
 
@@ -77,10 +79,17 @@ Expected<std::unique_ptr<Document>> EngineSession::open(const std::string& path)
   if (!std::filesystem::is_regular_file(path)) return fail(ErrorKind::InputOutput, "no such file");
   auto doc = std::make_unique<Document>(*this);
   std::memcpy(doc->record().fileName, path.c_str(), path.size() + 1);
+  std::optional<ProgressLine> progress;
+  if (ProgressLine::wanted(stderr, quiet_)) {
+    progress.emplace(std::filesystem::path(path).filename().string(), stderr);
+    progress->attachTo(doc->record());
+  }
   if (!procs_.open(-1, &doc->record(), 1))
     return engineReason(fail(ErrorKind::NotOfFormat, "no filter reads this file"));
   const Warning openWarning = lastError();
   const int32_t result = procs_.load(&doc->record());
+  // The line goes with this call; later work on the document reports to no one.
+  doc->record().progressProc = doc->record().progressContext = 0;
   if (result != 0) return loadFailure(result);
   doc->loaded = true;
   doc->warning = lastError();

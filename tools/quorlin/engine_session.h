@@ -42,13 +42,16 @@ class EngineSession {
   const EngineProcs& procs() const { return procs_; }
   std::vector<FilterDescriptor> filters() const;
 
-  // Opens and loads `path`; the error names the reason.
+  // Opens and loads `path`; the error names the reason. On a terminal, and
+  // unless quiet, a progress line on standard error follows the load.
   Expected<std::unique_ptr<Document>> open(const std::string& path);
+  void setQuiet(bool quiet) { quiet_ = quiet; }
 
  private:
   EngineSession() = default;
   UniqueModule engine_;
   EngineProcs procs_;
+  bool quiet_ = false;
 };
 
 // A loaded document, closed when it goes.

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.h"
+#include "help.h"
 #include "module_commands.h"
 #include "view_command.h"
 
@@ -26,7 +27,8 @@ constexpr char USAGE[] =
     "       quorlin --version\n"
     "       quorlin view FILE [--page N] [--size WxH] [--rotate DEG] [--zoom Z]... [--origin X,Y]\n"
     "                    [--raster-scale ...]   (a window for a person; closes with the window)\n"
-    "every command takes --filters DIR to read plug-ins from another folder\n";
+    "every command takes --filters DIR to read plug-ins from another folder, and --quiet\n"
+    "quorlin --help, quorlin help COMMAND: what the commands do\n";
 
 int usage(const char* problem) {
   if (problem) std::fprintf(stderr, "quorlin: %s\n", problem);
@@ -98,6 +100,7 @@ const char* parseOptions(int argc, char** argv, Options& o) {
       if (!parseInt(next(), o.quickHeight)) return "--height takes a number";
     } else if (arg == "--mono") o.mono = true;
     else if (arg == "--displayed") o.displayed = true;
+    else if (arg == "--quiet") o.quiet = true;
     else if (!arg.empty() && arg[0] != '-' && o.file.empty()) o.file = arg;
     else return "unknown or incomplete option";
   }
@@ -108,6 +111,10 @@ const char* parseOptions(int argc, char** argv, Options& o) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage(nullptr);
+  if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0) return printHelp();
+  if (std::strcmp(argv[1], "help") == 0)
+    return argc == 2 ? printHelp() : argc == 3 ? printCommandHelp(argv[2]) : usage("help takes one command");
+  if (argc == 3 && std::strcmp(argv[2], "--help") == 0) return printCommandHelp(argv[1]);
   if (std::strcmp(argv[1], "--version") == 0)
     return argc == 2 ? runVersion() : usage("--version takes nothing");
   if (std::strcmp(argv[1], "register") == 0) return runRegister(argc - 2, argv + 2);

@@ -15,7 +15,9 @@ using namespace quorlin::dbf::test;
 class GridPageTest : public ::testing::Test {
  protected:
   std::string write(const TableContent& content) {
-    const std::string path = dir_.file("t" + std::to_string(++files_) + ".dbf");
+    std::string name = "t";
+    name += std::to_string(++files_);
+    const std::string path = dir_.file(name + ".dbf");
     quorlin::testing::writeFileBytes(path, tableBytes(content));
     return path;
   }
@@ -101,7 +103,11 @@ TEST_F(GridPageTest, ASmallPageDrawsValuesThenTheGridInOrder) {
 
 TEST_F(GridPageTest, LaterPagesShowTheirOwnRecordsOnAPageOfFullHeight) {
   TableContent content = makeTable({{"V", 'C', 5}});
-  for (int i = 1; i <= 10; ++i) content.records.push_back({"r" + std::to_string(i)});
+  for (int i = 1; i <= 10; ++i) {
+    std::string value = "r";
+    value += std::to_string(i);
+    content.records.push_back({value});
+  }
   Document document(write(content));
   ASSERT_TRUE(document.page(0));
   ASSERT_TRUE(document.page(2));

@@ -33,7 +33,10 @@ class RecordingSink final : public IDispatch {
   HRESULT GetIDsOfNames(REFIID, const char* const*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
   HRESULT Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS* params, VARIANT*, EXCEPINFO*, UINT*) override {
     std::string entry = label_ + ":" + std::to_string(id);
-    for (UINT i = params->cArgs; i-- > 0;) entry += "," + Variant(params->rgvarg[i]).toString();
+    for (UINT i = params->cArgs; i-- > 0;) {
+      entry += ',';
+      entry += Variant(params->rgvarg[i]).toString();
+    }
     log_.push_back(entry);
     return S_OK;
   }

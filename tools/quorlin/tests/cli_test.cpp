@@ -59,7 +59,11 @@ class Cli : public ::testing::Test {
     bytes[43] = 'C';
     bytes[48] = 4;
     bytes[64] = 0x0D;
-    for (const char* r : {" A\"1 ", " B\\2 ", " C3  "}) bytes.insert(bytes.end(), r, r + 5);
+    for (const char* r : {" A\"1 ", " B\\2 ", " C3  "}) {
+      const size_t at = bytes.size();
+      bytes.resize(at + 5);
+      std::memcpy(&bytes[at], r, 5);
+    }
     const std::string path = dir_.file("codes.dbf");
     quorlin::testing::writeFileBytes(path, bytes);
     return path;

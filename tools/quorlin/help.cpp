@@ -1,0 +1,95 @@
+#include "help.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace quorlin::cli {
+namespace {
+
+struct CommandHelp {
+  const char* name;
+  const char* summary;
+  const char* synopsis;
+  const char* details;
+};
+
+constexpr char VIEW_OPTIONS[] =
+    "  --page N          the page, from 0\n"
+    "  --size WxH        the control's client area in pixels\n"
+    "  --rotate DEG      turn the page by a multiple of 90 degrees\n"
+    "  --zoom Z          all, width, 1:1, in, out or a scale; may be repeated, applied in order\n"
+    "  --origin X,Y      the page point at the window's top left\n"
+    "  --raster-scale M  normal, preserve-black or scale-to-gray\n";
+
+constexpr CommandHelp COMMANDS[] = {
+    {"filters", "list the loaded plug-ins", "quorlin filters [--filters DIR]",
+     "Lists the format plug-ins the engine loads, one a line: index, name, version,\n"
+     "extension, kind and file type.\n"},
+    {"info", "format, size, colours and pages of a file", "quorlin info FILE",
+     "Opens FILE through the engine and prints its format, page size, colours and page count.\n"},
+    {"convert", "write a page as PBM, PNG or BMP",
+     "quorlin convert FILE -o OUT.pbm|OUT.png|OUT.bmp [--page N]",
+     "Loads FILE and writes one page (the first unless --page N) in the format OUT's\n"
+     "extension names. OUT is written whole or not at all.\n"},
+    {"drawlist", "a table page's drawing commands", "quorlin drawlist FILE [--page N]",
+     "Prints the drawing commands of a table page in their text form.\n"},
+    {"render", "show a file in the viewer control and save what it draws",
+     "quorlin render FILE -o OUT.png --size WxH [options]",
+     "Hosts the viewer control in a headless window of WxH, sets its properties as a host\n"
+     "would, and writes the window's picture. A numeric --zoom SCALE becomes a zoom area of\n"
+     "whole page units at 1:1.\n"},
+    {"quickview", "write the quick-view picture of a file",
+     "quorlin quickview FILE [--width W] [--height H] [--mono] [--displayed --size WxH ...]",
+     "Writes FILE's quick view beside it (its name with the extension .XQV), W x H pixels\n"
+     "(120 x 160 unless given); --mono writes one bit a pixel; --displayed makes it from the\n"
+     "view a control of --size WxH shows, arranged with the options of render.\n"},
+    {"register", "register the control module in the registry",
+     "quorlin register [--unregister] [MODULE]",
+     "Calls the module's DllRegisterServer (DllUnregisterServer with --unregister) on the\n"
+     "registry hive ($QUORLIN_REGISTRY, else ~/.config/quorlin/registry.reg) and prints the\n"
+     "result code with its meaning. MODULE defaults to the control module beside quorlin.\n"},
+    {"view", "open a file in a window", "quorlin view FILE [options]",
+     "Opens FILE in a window for a person, titled with its name and page; ends when the\n"
+     "window is closed. Needs a display.\n"},
+};
+
+constexpr char COMMON_OPTIONS[] =
+    "  --filters DIR     read the plug-ins from DIR instead of the modules' own folder\n"
+    "  --quiet           no progress line (it is shown only on a terminal anyway)\n";
+
+const CommandHelp* find(const char* name) {
+  for (const CommandHelp& command : COMMANDS)
+    if (std::strcmp(command.name, name) == 0) return &command;
+  return nullptr;
+}
+
+bool takesViewOptions(const CommandHelp& command) {
+  return std::strcmp(command.name, "render") == 0 || std::strcmp(command.name, "view") == 0 ||
+         std::strcmp(command.name, "quickview") == 0;
+}
+
+}  // namespace
+
+int printHelp() {
+  std::puts("usage: quorlin COMMAND [FILE] [options]\n\ncommands:");
+  for (const CommandHelp& command : COMMANDS) std::printf("  %-10s %s\n", command.name, command.summary);
+  std::puts("  help       quorlin help COMMAND: what a command does and takes\n"
+            "\nquorlin --version prints the control module's version information.\n"
+            "A file that cannot be read exits with 1, a usage error with 2.\n\noptions of every command:");
+  std::fputs(COMMON_OPTIONS, stdout);
+  return 0;
+}
+
+int printCommandHelp(const char* name) {
+  const CommandHelp* command = find(name);
+  if (!command) {
+    std::fprintf(stderr, "quorlin: no command \"%s\"; quorlin --help lists them\n", name);
+    return 2;
+  }
+  std::printf("usage: %s\n\n%s", command->synopsis, command->details);
+  if (takesViewOptions(*command)) std::printf("\noptions of the view:\n%s", VIEW_OPTIONS);
+  std::printf("\noptions of every command:\n%s", COMMON_OPTIONS);
+  return 0;
+}
+
+}  // namespace quorlin::cli
