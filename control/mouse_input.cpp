@@ -67,8 +67,12 @@ LRESULT CQuorlinCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_MBUTTONDOWN:
     case WM_RBUTTONDOWN: FireClick(EVENT_CLICK_IN, wParam, at); break;
-    case WM_MBUTTONUP:
-    case WM_RBUTTONUP: FireClick(EVENT_CLICK_OUT, wParam, at); break;
+    case WM_MBUTTONUP: FireClick(EVENT_CLICK_OUT, wParam, at); break;
+    case WM_RBUTTONUP:
+      FireClick(EVENT_CLICK_OUT, wParam, at);
+      ShowContextMenu(at);
+      break;
+    case WM_COMMAND: OnCommand(LOWORD(wParam)); break;
     case WM_HSCROLL: OnHScroll(LOWORD(wParam), HIWORD(wParam)); break;
     case WM_VSCROLL: OnVScroll(LOWORD(wParam), HIWORD(wParam)); break;
     default: break;

@@ -110,13 +110,18 @@ void CQuorlinCtrl::AddMethods() {
   using Arguments = std::span<const Variant>;
   AddDispatchEntry({DISPID_GET_NUM_PAGES, nullptr, nullptr,
                     [this](Arguments) { return Variant(GetNumPages()); }});
-  // FilterList and AboutBox show dialogs, which this control does not have yet.
-  AddDispatchEntry({DISPID_FILTER_LIST, nullptr, nullptr, [](Arguments) { return Variant(); }});
+  AddDispatchEntry({DISPID_FILTER_LIST, nullptr, nullptr, [this](Arguments) {
+                      FilterList();
+                      return Variant();
+                    }});
   AddDispatchEntry({DISPID_ABORT_OPERATION, nullptr, nullptr, [this](Arguments) {
                       AbortOperation();
                       return Variant();
                     }});
-  AddDispatchEntry({DISPID_ABOUTBOX, nullptr, nullptr, [](Arguments) { return Variant(); }});
+  AddDispatchEntry({DISPID_ABOUTBOX, nullptr, nullptr, [this](Arguments) {
+                      AboutBox();
+                      return Variant();
+                    }});
 }
 
 void CQuorlinCtrl::Refresh() {

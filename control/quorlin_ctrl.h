@@ -32,6 +32,19 @@ constexpr DWORD QUORLIN_MISC_STATUS = OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETC
                                       OLEMISC_RECOMPOSEONRESIZE;
 static_assert(QUORLIN_MISC_STATUS == 131473);
 
+// Command ids of the context menu's items.
+constexpr UINT CMD_ZOOM_ALL = 101;
+constexpr UINT CMD_ZOOM_WINDOW = 102;
+constexpr UINT CMD_ZOOM_WIDTH = 103;
+constexpr UINT CMD_PAN = 104;
+constexpr UINT CMD_ZOOM_UP = 105;
+constexpr UINT CMD_ZOOM_DOWN = 106;
+constexpr UINT CMD_NEXT_PAGE = 107;
+constexpr UINT CMD_PREVIOUS_PAGE = 108;
+constexpr UINT CMD_PRINT = 109;
+constexpr UINT CMD_ABOUT = 110;
+constexpr UINT CMD_FILTERS = 111;
+
 inline void closeRegistryKey(HKEY key) { RegCloseKey(key); }
 using UniqueRegistryKey = UniqueHandle<closeRegistryKey>;
 
@@ -92,6 +105,12 @@ class CQuorlinCtrl : public framework::COleControl, public IQuorlinViewer {
   std::string GetUserTypeName() const override;
   // QUORLINLib 1.0 as registered.
   HRESULT GetTypeLib(LCID locale, ITypeLib** library) override;
+
+  // ---- context menu and dialogs ----
+  // The Filters dialog, modal over the control's window.
+  void FilterList();
+  // The About box, modal with no owner.
+  void AboutBox();
 
   // ---- zoom, scrolling and pan ----
   void SetZoom(int code, const RECT& bounds);
@@ -161,6 +180,7 @@ class CQuorlinCtrl : public framework::COleControl, public IQuorlinViewer {
   ~CQuorlinCtrl() override;
   void DoPropExchange(framework::CPropExchange& px) override;
   void OnDraw(HDC dc, const RECT& bounds, const RECT& invalid) override;
+  void OnInitMenuPopup(HMENU menu) override;
 
   EngineApi& GetEngine() { return *m_bindings.engine; }
   HookApi& GetHook() { return *m_bindings.hook; }
@@ -196,6 +216,10 @@ class CQuorlinCtrl : public framework::COleControl, public IQuorlinViewer {
   void OnLeftButtonUp();
   void FireClick(DISPID event, WPARAM keys, PagePoint at);
   void DrawRubberBand(PagePoint from, PagePoint to);
+  // context menu
+  void ShowContextMenu(PagePoint at);
+  bool IsMenuRowPresent(int row) const;
+  void OnCommand(UINT command);
   static int32_t WINAPIV ProgressCallback(int32_t context, int32_t, int32_t percent);
 
   // keys, wheel, resizing and the cursor, beyond the mouse modes

@@ -393,9 +393,10 @@ TEST(ControlServer, TheControlTellsHostsItsClassMiscStatusVerbsAndPage) {
   ValidateRect(window, nullptr);
   EXPECT_EQ(object->DoVerb(verbs[0].lVerb, 0), S_OK);
   EXPECT_TRUE(GetUpdateRect(window, nullptr, FALSE)) << "editing shows the control";
-  // The properties verb opens the property frame, which this runtime does not have yet.
-  EXPECT_EQ(object->DoVerb(verbs[1].lVerb, window), E_NOTIMPL);
-  EXPECT_EQ(object->DoVerb(OLEIVERB_PROPERTIES, window), E_NOTIMPL);
+  // The properties verb makes the page through its registered class, which
+  // this host, holding the module without registering it, cannot find.
+  EXPECT_EQ(object->DoVerb(verbs[1].lVerb, window), REGDB_E_CLASSNOTREG);
+  EXPECT_EQ(object->DoVerb(OLEIVERB_PROPERTIES, window), REGDB_E_CLASSNOTREG);
   EXPECT_EQ(object->DoVerb(5, window), OLEOBJ_E_INVALIDVERB);
 
   auto specify = object.query<ISpecifyPropertyPages>(IID_ISpecifyPropertyPages);

@@ -3,6 +3,7 @@
 
 #include "quorlin/platform/connection_point.h"
 #include "quorlin/platform/framework.h"
+#include "quorlin/platform/menu.h"
 
 namespace quorlin::framework {
 namespace {
@@ -308,6 +309,10 @@ class PaintScope {
 }  // namespace
 
 LRESULT COleControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITMENUPOPUP) {
+    OnInitMenuPopup(static_cast<HMENU>(wParam));
+    return 0;
+  }
   if (message != WM_PAINT || !window_) return DefWindowProcA(window_, message, wParam, lParam);
   const PaintScope scope(window_);
   if (!scope.paint().hdc) return 0;
@@ -315,6 +320,13 @@ LRESULT COleControl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   GetClientRect(window_, &bounds);
   OnDraw(scope.paint().hdc, bounds, scope.paint().rcPaint);
   return 0;
+}
+
+void COleControl::OnInitMenuPopup(HMENU menu) {
+  const int count = GetMenuItemCount(menu);
+  for (int position = 0; position < count; ++position)
+    if (GetMenuItemID(menu, position) != static_cast<UINT>(-1))
+      EnableMenuItem(menu, static_cast<UINT>(position), MF_BYPOSITION | MF_GRAYED);
 }
 
 void COleControl::OnDraw(HDC dc, const RECT& bounds, const RECT&) {

@@ -27,6 +27,7 @@ enum class HandleKind : uint8_t {
   Brush,
   Font,
   Window,
+  Menu,
   Count
 };
 

@@ -1,5 +1,6 @@
 // Window handles over backends, and the headless backend.
 #include <algorithm>
+#include <utility>
 
 #include "../kernel/handle_table.h"
 #include "quorlin/platform/kernel.h"
@@ -35,6 +36,13 @@ bool covers(const RECT& outer, const RECT& inner) {
 Window::~Window() = default;
 void Window::surfaceDrawn(const RECT*) {}
 void Window::setCursor(int) {}
+POINT Window::screenOrigin() const { return POINT{0, 0}; }
+std::optional<UINT> Window::trackPopupMenu(const PopupMenu&) { return std::nullopt; }
+
+std::optional<UINT> HeadlessWindow::trackPopupMenu(const PopupMenu& menu) {
+  shownMenus_.push_back(menu);
+  return std::exchange(menuChoice_, std::nullopt);
+}
 
 HeadlessWindow::HeadlessWindow(int width, int height)
     : width_(width), height_(height), pixels_(static_cast<size_t>(width) * static_cast<size_t>(height)) {}

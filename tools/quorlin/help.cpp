@@ -48,6 +48,9 @@ constexpr CommandHelp COMMANDS[] = {
      "Calls the module's DllRegisterServer (DllUnregisterServer with --unregister) on the\n"
      "registry hive ($QUORLIN_REGISTRY, else ~/.config/quorlin/registry.reg) and prints the\n"
      "result code with its meaning. MODULE defaults to the control module beside quorlin.\n"},
+    {"menu", "the context menu a right click would show", "quorlin menu FILE [--page N] [--size WxH]",
+     "Shows FILE in a headless control of WxH and prints the context menu that a right click\n"
+     "on it would show, one line an item (id, text, enabled or disabled), - for a separator.\n"},
     {"view", "open a file in a window", "quorlin view FILE [options]",
      "Opens FILE in a window for a person, titled with its name and page; ends when the\n"
      "window is closed. Needs a display.\n"},

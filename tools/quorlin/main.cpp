@@ -7,6 +7,7 @@
 
 #include "commands.h"
 #include "help.h"
+#include "menu_command.h"
 #include "module_commands.h"
 #include "view_command.h"
 
@@ -25,6 +26,7 @@ constexpr char USAGE[] =
     "       quorlin quickview FILE [--width W] [--height H] [--mono] [--displayed --size WxH ...]\n"
     "       quorlin register [--unregister] [MODULE]\n"
     "       quorlin --version\n"
+    "       quorlin menu FILE [--page N] [--size WxH]\n"
     "       quorlin view FILE [--page N] [--size WxH] [--rotate DEG] [--zoom Z]... [--origin X,Y]\n"
     "                    [--raster-scale ...]   (a window for a person; closes with the window)\n"
     "every command takes --filters DIR to read plug-ins from another folder, and --quiet\n"
@@ -130,5 +132,6 @@ int main(int argc, char** argv) {
   if (c == "render") return runRender(options);
   if (c == "quickview") return runQuickView(options);
   if (c == "view") return runView(options);
+  if (c == "menu") return runMenu(options);
   return usage("unknown command");
 }

@@ -208,4 +208,12 @@ TEST_F(Cli, QuickViewsAreWrittenBesideTheDocument) {
   EXPECT_EQ(quorlin::testing::readFileBytes(dir_.file("NOEXT")), before);
 }
 
+TEST_F(Cli, MenuListsWhatARightClickShows) {
+  ASSERT_EQ(run("menu " + tableFile()), 0) << err_;
+  EXPECT_EQ(out_,
+            "101 Zoom All enabled\n102 Zoom Window enabled\n103 Zoom Width enabled\n104 Pan enabled\n-\n"
+            "109 Print enabled\n-\n105 Zoom Up enabled\n106 Zoom Down enabled\n-\n"
+            "111 Filters... enabled\n110 About... enabled\n");
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "quorlin/platform/ole.h"
 #include "quorlin/platform/oleauto.h"
 #include "quorlin/platform/typelib.h"
+#include "quorlin/platform/menu.h"
 #include "quorlin/platform/user.h"
 
 // What a host gives its controls: ambient properties such as its colours.
@@ -257,7 +258,8 @@ class QUORLIN_EXPORT COleControl : public IDispatch,
   // client rectangle, so that what OnDraw invalidates waits for the next paint.
   void OnPaint(HDC dc);
   // The attached window's messages arrive here. WM_PAINT paints the window's
-  // surface through OnDraw; every other message gets the default handling.
+  // surface through OnDraw; WM_INITMENUPOPUP runs the command-state update
+  // (OnInitMenuPopup); every other message gets the default handling.
   // A control overrides it for the messages it handles and passes each one on
   // to this after its own work.
   virtual LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
@@ -287,6 +289,11 @@ class QUORLIN_EXPORT COleControl : public IDispatch,
   // stock properties to the ambient colours and border 0.
   virtual void OnResetState();
   virtual void OnDraw(HDC dc, const RECT& bounds, const RECT& invalid);
+  // The command-state update before a popup menu shows: every item whose
+  // command id has no command entry is disabled. Controls of this framework
+  // handle their commands in WindowProc and keep no command entries, so every
+  // item starts disabled and the control enables what applies after this.
+  virtual void OnInitMenuPopup(HMENU menu);
 
   void ExchangeVersion(CPropExchange& px, DWORD version);
   void ExchangeExtent(CPropExchange& px);

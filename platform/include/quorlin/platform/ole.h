@@ -69,11 +69,24 @@ struct PROPPAGEINFO {
   char* pszTitle;
 };
 
+namespace quorlin::platform {
+struct DialogTemplate;
+}
+
 struct IPropertyPage : IUnknown {
   // The objects the page edits; each must answer IDispatch. Zero objects
   // let go of the ones held.
   virtual HRESULT SetObjects(ULONG count, IUnknown** objects) = 0;
   virtual HRESULT GetPageInfo(PROPPAGEINFO* info) = 0;
+  // This runtime's frame shows the page's controls in its own dialog: the
+  // page names its template (null: the page has none to show), fills the
+  // controls when the frame opens, hears its controls' commands and applies.
+  virtual const quorlin::platform::DialogTemplate* GetPageTemplate() = 0;
+  virtual HRESULT Activate(HWND frame) = 0;
+  virtual HRESULT OnPageCommand(WPARAM wParam) = 0;
+  // S_OK when a control was edited since the last Apply, else S_FALSE.
+  virtual HRESULT IsPageDirty() = 0;
+  virtual HRESULT Apply() = 0;
 
  protected:
   ~IPropertyPage() = default;
@@ -82,11 +95,20 @@ struct IPropertyPage : IUnknown {
 extern "C" {
 
 // Shows the property pages `pages` over `objects` in a modal frame owned by
-// `owner`, with `caption`. This runtime has no property frame yet: after
-// checking its arguments it answers E_NOTIMPL.
+// `owner`, with `caption`: each page is made through its class (CLSCTX_
+// INPROC_SERVER) and given the objects; the frame shows the first page's
+// controls with OK, Cancel and Apply. OK and Apply apply an edited page.
 QUORLIN_EXPORT HRESULT WINAPI OleCreatePropertyFrame(HWND owner, UINT x, UINT y,
                                                      const char* caption, ULONG objectCount,
                                                      IUnknown** objects, ULONG pageCount,
                                                      const CLSID* pages, LCID locale);
 
 }  // extern "C"
+
+namespace quorlin::platform {
+
+// The frame over a page already made and given its objects; what
+// OleCreatePropertyFrame runs once it has made the page.
+QUORLIN_EXPORT HRESULT runPropertyFrame(HWND owner, const char* caption, IPropertyPage* page);
+
+}  // namespace quorlin::platform

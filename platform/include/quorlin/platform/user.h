@@ -8,6 +8,8 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "quorlin/platform/gdi.h"
@@ -229,6 +231,23 @@ struct UpdateRegion {
   bool erase = false;
 };
 
+// Menu texts longer than this are cut.
+constexpr size_t QUORLIN_MAX_MENU_TEXT = 255;
+
+// One item of a popup menu; a "&" in the text marks the mnemonic.
+struct MenuItem {
+  UINT id = 0;
+  std::string text;
+  bool separator = false;
+  bool enabled = true;
+};
+
+// What a window backend shows: the items in order, at a screen point.
+struct PopupMenu {
+  std::vector<MenuItem> items;
+  POINT at{};
+};
+
 // What a window backend provides to the runtime.
 class QUORLIN_EXPORT Window {
  public:
@@ -246,6 +265,11 @@ class QUORLIN_EXPORT Window {
   virtual void surfaceDrawn(const RECT* area);
   // The pointer's shape over the window: IDC_ARROW, IDC_WAIT or IDC_CROSS.
   virtual void setCursor(int shape);
+  // The screen point of the client area's top left corner; (0, 0) here.
+  virtual POINT screenOrigin() const;
+  // Shows `menu` until the user chooses an enabled item (its id) or nothing.
+  // Here nothing is shown and nothing chosen.
+  virtual std::optional<UINT> trackPopupMenu(const PopupMenu& menu);
 };
 
 // What a window delivers its messages to (a control, through its framework).
@@ -277,6 +301,12 @@ class QUORLIN_EXPORT HeadlessWindow final : public Window {
   void setCursor(int shape) override { cursor_ = shape; }
   // The shape last set, IDC_ARROW at first.
   int cursor() const { return cursor_; }
+  // Keeps the menu as shown and answers with the scripted choice, which
+  // holds for one menu: an id, or nothing (the user pressed Esc).
+  std::optional<UINT> trackPopupMenu(const PopupMenu& menu) override;
+  void scriptMenuChoice(std::optional<UINT> id) { menuChoice_ = id; }
+  // The menus shown so far, the latest last.
+  const std::vector<PopupMenu>& shownMenus() const { return shownMenus_; }
 
  private:
   int width_;
@@ -286,6 +316,8 @@ class QUORLIN_EXPORT HeadlessWindow final : public Window {
   ScrollBarState horizontal_;
   ScrollBarState vertical_;
   int cursor_ = IDC_ARROW;
+  std::optional<UINT> menuChoice_;
+  std::vector<PopupMenu> shownMenus_;
 };
 
 // Puts a backend's window in the handle table; 0 when the table is full.
