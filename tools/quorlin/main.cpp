@@ -20,6 +20,7 @@ constexpr char USAGE[] =
     "       quorlin render FILE -o OUT.png --size WxH [--page N] [--rotate DEG] [--zoom Z]...\n"
     "                      [--origin X,Y] [--raster-scale normal|preserve-black|scale-to-gray]\n"
     "       quorlin quickview FILE [--width W] [--height H] [--mono] [--displayed --size WxH ...]\n"
+    "       quorlin print FILE [--printer NAME | --pdf OUT.pdf] [--paper P] [--dpi N] [--size WxH ...]\n"
     "every command takes --filters DIR to read plug-ins from another folder\n";
 
 int usage(const char* problem) {
@@ -90,6 +91,11 @@ const char* parseOptions(int argc, char** argv, Options& o) {
       if (!parseInt(next(), o.quickWidth)) return "--width takes a number";
     } else if (arg == "--height" && hasValue) {
       if (!parseInt(next(), o.quickHeight)) return "--height takes a number";
+    } else if (arg == "--printer" && hasValue) o.printer = next();
+    else if (arg == "--pdf" && hasValue) o.pdf = next();
+    else if (arg == "--paper" && hasValue) o.paper = next();
+    else if (arg == "--dpi" && hasValue) {
+      if (!parseInt(next(), o.dpi)) return "--dpi takes a number";
     } else if (arg == "--mono") o.mono = true;
     else if (arg == "--displayed") o.displayed = true;
     else if (!arg.empty() && arg[0] != '-' && o.file.empty()) o.file = arg;
@@ -113,5 +119,6 @@ int main(int argc, char** argv) {
   if (c == "drawlist") return runDrawList(options);
   if (c == "render") return runRender(options);
   if (c == "quickview") return runQuickView(options);
+  if (c == "print") return runPrint(options);
   return usage("unknown command");
 }
