@@ -38,6 +38,13 @@ struct Connected {
   UniqueDestInfo info;
 };
 
+// A connection of its own to the scheduler this process talks to (a socket
+// or a host, as the CUPS settings say), which knows its destinations.
+UniqueHttp connectToServer() {
+  return UniqueHttp(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
+                                 CONNECT_TIMEOUT_MS, nullptr));
+}
+
 std::optional<Connected> connect(const std::string& name) {
   Connected c;
   c.dest.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr));
@@ -45,9 +52,7 @@ std::optional<Connected> connect(const std::string& name) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return std::nullopt;
   }
-  char resource[1024];
-  c.http.reset(cupsConnectDest(c.dest.get(), CUPS_DEST_FLAGS_NONE, CONNECT_TIMEOUT_MS, nullptr, resource,
-                               sizeof resource, nullptr, nullptr));
+  c.http = connectToServer();
   if (c.http) c.info.reset(cupsCopyDestInfo(c.http.get(), c.dest.get()));
   if (!c.http || !c.info) {
     SetLastError(ERROR_PRINTER_NOT_READY);
@@ -98,9 +103,7 @@ class CupsJob final : public PrintDestination {
  private:
   void cancel() {
     c_.http.reset();
-    char resource[1024];
-    UniqueHttp fresh(cupsConnectDest(c_.dest.get(), CUPS_DEST_FLAGS_NONE, CONNECT_TIMEOUT_MS, nullptr,
-                                     resource, sizeof resource, nullptr, nullptr));
+    UniqueHttp fresh = connectToServer();
     if (fresh) cupsCancelDestJob(fresh.get(), c_.dest.get(), job_);
   }
 

@@ -191,7 +191,8 @@ TEST_F(PrintCommand, FailuresSayWhyInOneLineAndPrintNothing) {
 // starts one (scripts/print-server) and says where its files land.
 TEST_F(PrintCommand, ThroughCupsAJobReachesTheQueueAndItsFileAppears) {
   const char* outputs = std::getenv("QUORLIN_TEST_CUPS_PDF_DIR");
-  if (quorlin::testing::runCommand("lpstat -d 2>/dev/null | grep -q '^system default destination:'") != 0)
+  if (quorlin::testing::runCommand("lpstat -d 2>/dev/null | grep -q '^system default destination:'") != 0 &&
+      !std::getenv("QUORLIN_REQUIRE_PRINT_SERVER"))
     GTEST_SKIP() << "no CUPS server with a default printer is reachable; .ci/run starts one "
                     "(bash scripts/print-server start)";
   std::set<fs::path> before;
