@@ -62,9 +62,9 @@ Status dialogOutcome(const std::optional<platform::PrinterChoice>& choice) {
     case 0: return ok();
     case PDERR_NODEFAULTPRN: return fail(NO_PRINTER);
     case PDERR_PRINTERNOTFOUND:
-      return fail(choice && choice->kind == platform::PrinterKind::Cups
-                      ? "no printer named \"" + choice->name + "\" (or no CUPS server)"
-                      : "the printer's paper or resolution cannot be printed");
+      if (choice && choice->kind == platform::PrinterKind::Cups)
+        return fail("no printer named \"" + choice->name + "\" (or no CUPS server)");
+      return fail("the printer cannot be used: its server does not answer, or its paper does not fit a page buffer");
     default: return fail("the printer could not be used (print dialog code " + std::to_string(error) + ")");
   }
 }
