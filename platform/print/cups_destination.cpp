@@ -11,7 +11,6 @@ namespace quorlin::platform::print {
 namespace {
 
 constexpr int CONNECT_TIMEOUT_MS = 30'000;
-constexpr DWORD ERROR_PRINTER_NOT_READY = 21;  // ERROR_NOT_READY: no server, or it refused
 
 struct DestFree {
   void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
@@ -55,7 +54,7 @@ std::optional<Connected> connect(const std::string& name) {
   c.http = connectToServer();
   if (c.http) c.info.reset(cupsCopyDestInfo(c.http.get(), c.dest.get()));
   if (!c.http || !c.info) {
-    SetLastError(ERROR_PRINTER_NOT_READY);
+    SetLastError(ERROR_NOT_READY);
     return std::nullopt;
   }
   return c;
@@ -125,13 +124,13 @@ std::unique_ptr<PrintDestination> openCupsJob(const std::string& name, const std
   if (cupsCreateDestJob(c.http.get(), c.dest.get(), c.info.get(), &job, title.c_str(), options.count,
                         options.options) != IPP_STATUS_OK ||
       job <= 0) {
-    SetLastError(ERROR_PRINTER_NOT_READY);
+    SetLastError(ERROR_NOT_READY);
     return nullptr;
   }
   if (cupsStartDestDocument(c.http.get(), c.dest.get(), c.info.get(), job, title.c_str(), CUPS_FORMAT_PDF,
                             options.count, options.options, 1) != HTTP_STATUS_CONTINUE) {
     cupsCancelDestJob(c.http.get(), c.dest.get(), job);
-    SetLastError(ERROR_PRINTER_NOT_READY);
+    SetLastError(ERROR_NOT_READY);
     return nullptr;
   }
   return std::make_unique<CupsJob>(std::move(c), job);

@@ -34,7 +34,10 @@ class PrinterDevice final : public DeviceBehind {
  public:
   PrinterDevice(ResolvedPrinter printer, std::shared_ptr<BitmapObject> page)
       : printer_(std::move(printer)), page_(std::move(page)) {}
-  ~PrinterDevice() override { abortDocument(); }
+  // A document still open is dropped: nothing of it is printed.
+  ~PrinterDevice() override {
+    if (destination_) dropDocument(0);
+  }
   PrinterDevice(const PrinterDevice&) = delete;
   PrinterDevice& operator=(const PrinterDevice&) = delete;
 

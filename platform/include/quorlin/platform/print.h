@@ -184,8 +184,7 @@ constexpr int PHYSICALOFFSETY = 113;
 constexpr int DT_RASPRINTER = 2;
 
 constexpr DWORD ERROR_INVALID_PRINTER_NAME = 1801;
-constexpr DWORD ERROR_CANCELLED = 1223;
-constexpr DWORD ERROR_PRINT_CANCELLED = 63;
+constexpr DWORD ERROR_NOT_READY = 21;  // the print server does not answer, or refuses the job
 
 extern "C" {
 
