@@ -109,15 +109,25 @@ class HostedControl::EventSink final : public HostObject<IDispatch> {
     if (member) event.name = member->name;
     if (params && params->rgvarg)
       for (UINT i = params->cArgs; i-- > 0;) event.arguments.emplace_back(params->rgvarg[i]);
-    received.push_back(std::move(event));
+    if (listener)
+      listener(event);
+    else
+      received.push_back(std::move(event));
     return S_OK;
   }
 
   std::vector<ControlEvent> received;
+  std::function<void(const ControlEvent&)> listener;
 
  private:
   const com::TypeLibInterface* events_;
 };
+
+std::string defaultControlModule() {
+  const std::optional<std::string> folder =
+      platform::moduleFolderOf(reinterpret_cast<const void*>(&GlobalAlloc));
+  return folder ? *folder + "/" + CONTROL_MODULE : std::string(CONTROL_MODULE);
+}
 
 HostedControl::HostedControl() = default;
 
@@ -182,12 +192,30 @@ void HostedControl::release() {
   }
   dispatch_.reset();
   window_.reset();
+  attached_ = 0;
+}
+
+bool HostedControl::attachToWindow(HWND window) {
+  auto embedding = dispatch_.query<IControlEmbedding>(IID_IControlEmbedding);
+  RECT client{};
+  if (!embedding || !GetClientRect(window, &client)) return false;
+  embedding->AttachWindow(0);
+  window_.reset();
+  attached_ = window;
+  const SIZE extent{himetricFromPixels(client.right), himetricFromPixels(client.bottom)};
+  embedding->SetExtent(&extent);
+  return SUCCEEDED(embedding->AttachWindow(window));
+}
+
+void HostedControl::setEventListener(std::function<void(const ControlEvent&)> listener) {
+  if (sink_) sink_->listener = std::move(listener);
 }
 
 HWND HostedControl::showInWindow(int width, int height) {
   auto embedding = dispatch_.query<IControlEmbedding>(IID_IControlEmbedding);
   if (!embedding) return 0;
   embedding->AttachWindow(0);
+  attached_ = 0;
   window_.reset(QuorlinCreateHeadlessWindow(width, height));
   if (!window_) return 0;
   const SIZE extent{himetricFromPixels(width), himetricFromPixels(height)};

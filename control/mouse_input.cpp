@@ -54,6 +54,7 @@ class RubberBandPen {
 
 LRESULT CQuorlinCtrl::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   const PagePoint at = pointOf(lParam);
+  OnViewerInput(message, wParam, lParam);
   switch (message) {
     case WM_LBUTTONDOWN:
       OnLeftButtonDown(at);

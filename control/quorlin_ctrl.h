@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine_binding.h"
 #include "quorlin/control/type_library.h"
 #include "quorlin/control/view_geometry.h"
 #include "quorlin/engine/records.h"
+#include "quorlin/control/viewer.h"
 #include "quorlin/platform/framework.h"
 #include "quorlin/platform/registry.h"
 #include "quorlin/platform/unique_handles.h"
@@ -23,6 +25,12 @@ constexpr size_t MAX_PATH_CHARS = 259;
 constexpr DWORD MAX_SETTINGS_VALUE_BYTES = 1u << 16;
 constexpr const char* SETTINGS_KEY = "Software\\Corvalen\\Quorlin";
 constexpr DWORD CONTROL_VERSION = 0x00010000;  // 1.0: major in the high word
+// Activate when visible, set the client site first, inside-out, cannot link
+// inside, recompose on resize.
+constexpr DWORD QUORLIN_MISC_STATUS = OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_SETCLIENTSITEFIRST |
+                                      OLEMISC_INSIDEOUT | OLEMISC_CANTLINKINSIDE |
+                                      OLEMISC_RECOMPOSEONRESIZE;
+static_assert(QUORLIN_MISC_STATUS == 131473);
 
 inline void closeRegistryKey(HKEY key) { RegCloseKey(key); }
 using UniqueRegistryKey = UniqueHandle<closeRegistryKey>;
@@ -54,9 +62,18 @@ struct PrintArea {
 // buffer or would be the document itself.
 std::string QuickViewName(const std::string& document);
 
-class CQuorlinCtrl : public framework::COleControl {
+class CQuorlinCtrl : public framework::COleControl, public IQuorlinViewer {
  public:
   explicit CQuorlinCtrl(ControlBindings bindings);
+
+  // IUnknown, shared by the framework's interfaces and IQuorlinViewer
+  HRESULT QueryInterface(REFIID iid, void** object) override;
+  ULONG AddRef() override { return COleControl::AddRef(); }
+  ULONG Release() override { return COleControl::Release(); }
+  // IQuorlinViewer
+  HRESULT GetViewState(ViewerViewState* state) override;
+  HRESULT SetViewState(const ViewerViewState* state) override;
+  HRESULT RenderLens(int32_t x, int32_t y, int32_t size, double factor, HBITMAP* bitmap) override;
 
   // ---- notify operations other operations call after setting a member ----
   void OnActionChanged();
@@ -85,6 +102,15 @@ class CQuorlinCtrl : public framework::COleControl {
   void PrintView();
   // rMakeQV: the quick-view file of the current page.
   void WriteQuickView();
+
+  // ---- what the control tells hosts ----
+  DWORD GetMiscStatus() const override;
+  // The one page, CQuorlinPropPage.
+  std::vector<CLSID> GetPropPageIDs() const override;
+  // String 1 of the control's module.
+  std::string GetUserTypeName() const override;
+  // QUORLINLib 1.0 as registered.
+  HRESULT GetTypeLib(LCID locale, ITypeLib** library) override;
 
   // ---- zoom, scrolling and pan ----
   void SetZoom(int code, const RECT& bounds);
@@ -196,12 +222,23 @@ class CQuorlinCtrl : public framework::COleControl {
   void DrawRubberBand(PagePoint from, PagePoint to);
   static int32_t WINAPIV ProgressCallback(int32_t context, int32_t, int32_t percent);
 
+  // keys, wheel, resizing and the cursor, beyond the mouse modes
+  void OnViewerInput(UINT message, WPARAM wParam, LPARAM lParam);
+  void OnKeyDown(WPARAM key);
+  void OnWheel(bool horizontalWheel, WPARAM wParam, PagePoint at);
+  void OnSize();
+  void ScrollTo(int bar, int64_t position);
+  void ZoomAround(PagePoint at, int code);
+  void ShowModeCursor() const;
+
   ControlBindings m_bindings;
   // Whether EngineStart was called, so that destruction stops the engine
   // even after a FilterPath reset cleared m_engineStarted.
   bool m_engineRunning = false;
   UniquePointerHandle m_progressProcHandle;
   UniquePointerHandle m_selfHandle;
+  // Wheel turns below a notch, kept until they add up to one.
+  int m_wheelRemainder[2] = {0, 0};
 };
 
 }  // namespace quorlin::control

@@ -21,16 +21,24 @@ void deleteObject(HANDLE object) { DeleteObject(object); }
 using UniqueDC = UniqueHandle<deleteDC>;
 using UniqueGdiObject = UniqueHandle<deleteObject>;
 
-// Holds m_busy set while a paint carries out an engine operation.
+// Holds m_busy set while a paint carries out an engine operation, and shows
+// the hourglass over the window meanwhile.
 class BusyScope {
  public:
-  explicit BusyScope(BOOL& busy) : busy_(busy) { busy_ = TRUE; }
-  ~BusyScope() { busy_ = FALSE; }
+  explicit BusyScope(BOOL& busy)
+      : busy_(busy), previousCursor_(SetCursor(LoadCursorA(0, MAKEINTRESOURCEA(IDC_WAIT)))) {
+    busy_ = TRUE;
+  }
+  ~BusyScope() {
+    busy_ = FALSE;
+    SetCursor(previousCursor_);
+  }
   BusyScope(const BusyScope&) = delete;
   BusyScope& operator=(const BusyScope&) = delete;
 
  private:
   BOOL& busy_;
+  HCURSOR previousCursor_;
 };
 
 // Selects an object into a device context and selects the previous one back.

@@ -83,6 +83,10 @@ HRESULT COleControl::QueryInterface(REFIID iid, void** object) {
     *object = static_cast<IProvideClassInfo*>(this);
   else if (iid == IID_IControlEmbedding)
     *object = static_cast<IControlEmbedding*>(this);
+  else if (iid == IID_IOleObject)
+    *object = static_cast<IOleObject*>(&oleObject_);
+  else if (iid == IID_ISpecifyPropertyPages)
+    *object = static_cast<ISpecifyPropertyPages*>(&propertyPages_);
   else {
     *object = nullptr;
     return E_NOINTERFACE;
@@ -107,10 +111,16 @@ HRESULT COleControl::GetTypeInfoCount(UINT* count) {
   return S_OK;
 }
 
-HRESULT COleControl::GetTypeInfo(UINT index, LCID, const com::TypeLibInterface** info) {
+HRESULT COleControl::GetTypeInfo(UINT index, LCID locale, const com::TypeLibInterface** info) {
   if (!info) return E_POINTER;
-  *info = index == 0 ? coclass_.defaultInterface : nullptr;
-  return index == 0 ? S_OK : E_INVALIDARG;
+  *info = nullptr;
+  if (index != 0) return E_INVALIDARG;
+  if (!typeLib_ && FAILED(GetTypeLib(locale, typeLib_.put()))) typeLib_.reset();
+  const com::TypeLibrary* library = nullptr;
+  if (typeLib_ && SUCCEEDED(typeLib_->GetLibrary(&library)) && library)
+    *info = library->findInterface(coclass_.defaultInterface->iid);
+  if (!*info) *info = coclass_.defaultInterface;
+  return S_OK;
 }
 
 HRESULT COleControl::GetIDsOfNames(REFIID, const char* const* names, UINT count, LCID,

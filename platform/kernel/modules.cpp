@@ -1,6 +1,7 @@
 // Modules over dlopen. Exports resolve by name, or by ordinal through the
-// ordinal table that each module publishes; a symbol is only ever taken from
-// the module asked, never from one of its dependencies.
+// ordinal table that each module publishes, and strings through its string
+// table; a symbol is only ever taken from the module asked, never from one
+// of its dependencies.
 #include <dlfcn.h>
 #include <link.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@
 #include "quorlin/platform/kernel.h"
 #include "quorlin/platform/module_exports.h"
 #include "quorlin/platform/module_folder.h"
+#include "quorlin/platform/resources.h"
 
 namespace quorlin::platform {
 namespace {
@@ -207,6 +209,26 @@ BOOL WINAPI GetModuleHandleExA(DWORD flags, const char* nameOrAddress, HMODULE* 
     return FALSE;
   }
   return TRUE;
+}
+
+int WINAPI LoadStringA(HMODULE handle, UINT id, char* buffer, int size) {
+  auto module = HandleTable::instance().find<ModuleObject>(handle);
+  if (!module || !buffer || size <= 0) {
+    SetLastError(module ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  buffer[0] = '\0';
+  const auto* table = static_cast<const QuorlinStringResource*>(
+      ownSymbol(module->library, QUORLIN_STRING_TABLE_SYMBOL));
+  for (; table && table->text; ++table) {
+    if (table->id != id) continue;
+    const size_t length = std::min(std::strlen(table->text), static_cast<size_t>(size) - 1);
+    std::memcpy(buffer, table->text, length);
+    buffer[length] = '\0';
+    return static_cast<int>(length);
+  }
+  SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+  return 0;
 }
 
 }  // extern "C"

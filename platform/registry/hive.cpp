@@ -90,6 +90,8 @@ std::optional<RegistryValue> parseValueLine(const std::string& line) {
   size_t pos = 0;
   if (line[0] == '@') {
     pos = 1;
+  } else if (line[0] != '"') {
+    return std::nullopt;
   } else {
     auto name = readQuoted(line, pos);
     if (!name) return std::nullopt;
@@ -101,7 +103,7 @@ std::optional<RegistryValue> parseValueLine(const std::string& line) {
   if (!data.empty() && data[0] == '"') {
     size_t at = 0;
     auto text = readQuoted(data, at);
-    if (!text) return std::nullopt;
+    if (!text || at != data.size()) return std::nullopt;
     value.type = REG_SZ;
     value.data.assign(text->begin(), text->end());
     value.data.push_back(0);
@@ -137,6 +139,16 @@ std::optional<RegistryValue> parseValueLine(const std::string& line) {
   if (!bytes) return std::nullopt;
   value.data = std::move(*bytes);
   return value;
+}
+
+bool isHeader(const std::string& line) {
+  return line == "REGEDIT4" || line == "Windows Registry Editor Version 5.00";
+}
+
+// A short quotation of a line for a message.
+std::string excerpt(const std::string& line) {
+  constexpr size_t LONGEST = 40;
+  return "\"" + (line.size() > LONGEST ? line.substr(0, LONGEST) + "..." : line) + "\"";
 }
 
 std::string trim(const std::string& s) {
@@ -176,8 +188,13 @@ Hive Hive::parse(const std::string& text) {
   std::istringstream in(text);
   std::string raw;
   std::string line;
+  size_t lineNumber = 0;
+  size_t logicalStart = 0;
+  bool headerSeen = false;
   RegistryKey* current = nullptr;
   while (std::getline(in, raw)) {
+    ++lineNumber;
+    if (line.empty()) logicalStart = lineNumber;
     raw = trim(raw);
     // A backslash at the end of a line continues it on the next.
     const bool continues = !line.empty() || raw.find('=') != std::string::npos;
@@ -189,16 +206,31 @@ Hive Hive::parse(const std::string& text) {
     std::string whole;
     whole.swap(line);
     if (whole.empty() || whole[0] == ';') continue;
-    if (whole.front() == '[' && whole.back() == ']') {
+    if (!headerSeen) {
+      headerSeen = true;
+      if (isHeader(whole)) continue;
+      hive.noteDamage(logicalStart, "no REGEDIT4 header");
+    }
+    if (whole.front() == '[' && whole.back() == ']' && whole.size() > 2 && whole[1] != '-') {
       const std::string path = joinKeyPath("", whole.substr(1, whole.size() - 2));
       hive.createKey(path);
       current = hive.key(path);
       continue;
     }
-    if (!current) continue;
-    if (auto value = parseValueLine(whole)) current->values[value->name] = std::move(*value);
+    auto value = parseValueLine(whole);
+    if (!value || !current) {
+      hive.noteDamage(logicalStart, (value ? "a value outside any key: " : "cannot be read: ") +
+                                        excerpt(whole));
+      continue;
+    }
+    current->values[value->name] = std::move(*value);
   }
+  if (!line.empty()) hive.noteDamage(logicalStart, "the file ends inside a continued line");
   return hive;
+}
+
+void Hive::noteDamage(size_t line, const std::string& what) {
+  if (damage_.empty()) damage_ = "line " + std::to_string(line) + ": " + what;
 }
 
 std::string Hive::serialise() const {
@@ -236,6 +268,19 @@ bool Hive::createKey(const std::string& path) {
     }
   }
   return created;
+}
+
+bool Hive::deleteTree(const std::string& path) {
+  if (!hasKey(path)) return false;
+  const std::string prefix = upper(path) + "\\";
+  for (auto it = keys_.begin(); it != keys_.end();) {
+    const std::string name = upper(it->first);
+    if (name == upper(path) || name.compare(0, prefix.size(), prefix) == 0)
+      it = keys_.erase(it);
+    else
+      ++it;
+  }
+  return true;
 }
 
 Hive::DeleteResult Hive::deleteKey(const std::string& path) {

@@ -6,6 +6,12 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
 #include "quorlin/platform/registry.h"
 #include "quorlin/testing/temp_dir.h"
 #include "registry/hive.h"
@@ -164,6 +170,117 @@ TEST_F(RegistryTest, AnotherProcessSeesChangesBothWays) {
   RegCloseKey(key);
 }
 
+std::string fileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::set<std::string> folderEntries(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    names.insert(entry.path().filename().string());
+  return names;
+}
+
+void writeText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+TEST_F(RegistryTest, SetsKeyValuesReadsTextAndDeletesTrees) {
+  const char apartment[] = "Apartment";
+  ASSERT_EQ(RegSetKeyValueA(HKEY_CLASSES_ROOT, "CLSID\\{X}\\InprocServer32", "ThreadingModel",
+                            REG_SZ, apartment, sizeof apartment),
+            ERROR_SUCCESS);
+  ASSERT_EQ(RegSetKeyValueA(HKEY_CLASSES_ROOT, "CLSID\\{X}\\Control", nullptr, REG_SZ, "", 1),
+            ERROR_SUCCESS);
+  const DWORD number = 7;
+  ASSERT_EQ(RegSetKeyValueA(HKEY_CLASSES_ROOT, "CLSID\\{Y}", "n", REG_DWORD, &number, 4), ERROR_SUCCESS);
+  using quorlin::platform::registryText;
+  EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "clsid\\{x}\\InprocServer32", "threadingmodel"), "Apartment");
+  EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "CLSID\\{X}\\Control"), "");
+  EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "CLSID\\{Y}", "n"), std::nullopt) << "not a string";
+  EXPECT_EQ(registryText(HKEY_CLASSES_ROOT, "CLSID\\{Z}"), std::nullopt);
+
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, "CLSID\\{X}"), ERROR_SUCCESS);
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, "CLSID\\{X}"), ERROR_FILE_NOT_FOUND);
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CLASSES_ROOT, nullptr), ERROR_ACCESS_DENIED);
+  const std::string text = fileText(hive_);
+  EXPECT_EQ(text.find("{X}"), std::string::npos) << text;
+  EXPECT_NE(text.find("[HKEY_CLASSES_ROOT\\CLSID\\{Y}]"), std::string::npos) << text;
+
+  // A name that would break the hive's lines is refused.
+  EXPECT_EQ(RegSetKeyValueA(HKEY_CLASSES_ROOT, "A\nB", nullptr, REG_SZ, "", 1), ERROR_INVALID_PARAMETER);
+  HKEY key = create("Software\\Test");
+  EXPECT_EQ(RegSetValueExA(key, "two\nlines", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1),
+            ERROR_INVALID_PARAMETER);
+  RegCloseKey(key);
+}
+
+// A hive that does not read back whole, or that is read-only, is read as
+// far as it goes and never written: the file keeps every byte.
+TEST_F(RegistryTest, RefusesToWriteADamagedOrReadOnlyHive) {
+  const std::string damaged =
+      "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kept]\n\"Name\"=\"value\"\n"
+      "\"Cut\"=\"no closing quote\n";
+  writeText(hive_, damaged);
+  HKEY key = 0;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Kept", 0, KEY_READ, &key), ERROR_SUCCESS);
+  char text[32] = {};
+  DWORD size = sizeof text;
+  EXPECT_EQ(RegQueryValueExA(key, "Name", nullptr, nullptr, reinterpret_cast<BYTE*>(text), &size),
+            ERROR_SUCCESS);
+  EXPECT_STREQ(text, "value");
+  EXPECT_EQ(RegSetValueExA(key, "New", 0, REG_SZ, reinterpret_cast<const BYTE*>("x"), 2), ERROR_BADDB);
+  EXPECT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Other", nullptr, REG_SZ, "x", 2), ERROR_BADDB);
+  EXPECT_EQ(RegDeleteTreeA(HKEY_CURRENT_USER, "Software\\Kept"), ERROR_BADDB);
+  RegCloseKey(key);
+  EXPECT_EQ(fileText(hive_), damaged);
+  auto check = quorlin::platform::checkRegistryHive(false);
+  EXPECT_EQ(check.status, static_cast<LONG>(ERROR_BADDB));
+  EXPECT_EQ(check.path, hive_);
+  EXPECT_NE(check.reason.find("line 5: cannot be read"), std::string::npos) << check.reason;
+
+  const std::string sound = "REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\Kept]\n\"Name\"=\"value\"\n";
+  writeText(hive_, sound);
+  ::chmod(hive_.c_str(), 0444);
+  EXPECT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Kept", "New", REG_SZ, "x", 2),
+            ERROR_ACCESS_DENIED);
+  check = quorlin::platform::checkRegistryHive(true);
+  EXPECT_EQ(check.status, static_cast<LONG>(ERROR_ACCESS_DENIED));
+  EXPECT_NE(check.reason.find("read-only"), std::string::npos) << check.reason;
+  EXPECT_EQ(quorlin::platform::checkRegistryHive(false).status, static_cast<LONG>(ERROR_SUCCESS));
+  ::chmod(hive_.c_str(), 0644);
+  const auto entriesBefore = folderEntries(dir_.path());
+  ::chmod(dir_.path().c_str(), 0555);
+  EXPECT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Kept", "New", REG_SZ, "x", 2),
+            ERROR_ACCESS_DENIED);
+  ::chmod(dir_.path().c_str(), 0755);
+  EXPECT_EQ(fileText(hive_), sound);
+  EXPECT_EQ(folderEntries(dir_.path()), entriesBefore) << "nothing was made in the read-only folder";
+  // The refused change left nothing behind in memory either.
+  EXPECT_EQ(quorlin::platform::registryText(HKEY_CURRENT_USER, "Software\\Kept", "New"), std::nullopt);
+  EXPECT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Kept", "New", REG_SZ, "x", 2), ERROR_SUCCESS);
+}
+
+// While a HiveLock is held, another process's change waits for it.
+TEST_F(RegistryTest, AnotherProcessWaitsForTheHiveLock) {
+  std::thread child;
+  {
+    quorlin::platform::HiveLock lock;
+    const char mine[] = "mine";
+    ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Locked", "First", REG_SZ, mine, sizeof mine),
+              ERROR_SUCCESS);
+    child = std::thread([this] { probe("set 'Software\\Locked' Second 'theirs'"); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(fileText(hive_).find("Second"), std::string::npos) << "the child waits for the lock";
+    ASSERT_EQ(RegSetKeyValueA(HKEY_CURRENT_USER, "Software\\Locked", "Third", REG_SZ, mine, sizeof mine),
+              ERROR_SUCCESS) << "the holder's own calls go on";
+  }
+  child.join();
+  const std::string text = fileText(hive_);
+  for (const char* name : {"First", "Second", "Third"}) EXPECT_NE(text.find(name), std::string::npos) << name;
+}
+
 TEST(RegistryHive, ParsesHandWrittenFilesAndSkipsWhatItCannotRead) {
   const std::string text =
       "Windows Registry Editor Version 5.00\r\n\r\n"
@@ -178,6 +295,29 @@ TEST(RegistryHive, ParsesHandWrittenFilesAndSkipsWhatItCannotRead) {
   EXPECT_EQ(key->values.size(), 2u);
   EXPECT_EQ(key->values[""].data.size(), 16u);
   EXPECT_EQ(key->values["Bytes"].data, (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(hive.damage().rfind("line 7: cannot be read: ", 0), 0u) << hive.damage();
+}
+
+TEST(RegistryHive, TellsWhereTextDoesNotReadBack) {
+  struct Case {
+    const char* text;
+    const char* damage;  // empty: reads back whole
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"REGEDIT4\n\n[HKEY_CLASSES_ROOT\\A]\n@=\"x\"\n\"n\"=dword:00000001\n", ""},
+      {"#!/bin/sh\necho hello\n", "line 1: no REGEDIT4 header"},
+      {"REGEDIT4\n@=\"orphan\"\n", "line 2: a value outside any key"},
+      {"REGEDIT4\n[HKEY_CLASSES_ROOT\\A]\n\"Threading", "line 3: cannot be read"},
+      {"REGEDIT4\n[HKEY_CLASSES_ROOT\\A]\n@=\"a\"tail\n", "line 3: cannot be read"},
+      {"REGEDIT4\n[HKEY_CLASSES_ROOT\\A]\n\"b\"=hex:01,\\\n", "line 3: the file ends"},
+      {"REGEDIT4\n[HKEY_CLASSES_ROOT\\A\n", "line 2: cannot be read"},
+  };
+  for (const Case& c : cases) {
+    const auto hive = quorlin::platform::Hive::parse(c.text);
+    if (*c.damage == 0) EXPECT_EQ(hive.damage(), "") << c.text;
+    else EXPECT_EQ(hive.damage().rfind(c.damage, 0), 0u) << c.text << " gave " << hive.damage();
+  }
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ bool covers(const RECT& outer, const RECT& inner) {
 }  // namespace
 
 Window::~Window() = default;
+void Window::surfaceDrawn(const RECT*) {}
+void Window::setCursor(int) {}
 
 HeadlessWindow::HeadlessWindow(int width, int height)
     : width_(width), height_(height), pixels_(static_cast<size_t>(width) * static_cast<size_t>(height)) {}
@@ -135,6 +137,37 @@ void fillWithWindowColour(HDC dc, const RECT& area) {
 
 bool isScrollBar(int bar) { return bar == SB_HORZ || bar == SB_VERT; }
 
+// System cursors are fixed handles outside the handle table, apart from the
+// stock GDI objects' range.
+constexpr uint32_t CURSOR_HANDLE_BASE = 0x80010000u;
+
+bool isSystemCursor(uint32_t id) { return id == IDC_ARROW || id == IDC_WAIT || id == IDC_CROSS; }
+
+// What a thread's input state holds, as Windows keeps it per thread: the
+// cursor last set, and the window whose message is being handled.
+struct ThreadInput {
+  HCURSOR cursor = CURSOR_HANDLE_BASE | IDC_ARROW;
+  HWND handling = 0;
+};
+
+ThreadInput& threadInput() {
+  thread_local ThreadInput input;
+  return input;
+}
+
+// Marks the window whose message this thread handles; nested sends restore
+// the outer window when they return.
+class HandlingScope {
+ public:
+  explicit HandlingScope(HWND window) : previous_(threadInput().handling) { threadInput().handling = window; }
+  ~HandlingScope() { threadInput().handling = previous_; }
+  HandlingScope(const HandlingScope&) = delete;
+  HandlingScope& operator=(const HandlingScope&) = delete;
+
+ private:
+  HWND previous_;
+};
+
 // A hidden bar (no room) holds its minimum.
 int clampedPosition(const ScrollBarState& state, int position) {
   return std::clamp(position, state.minimum, std::max(state.minimum, state.maximum));
@@ -199,6 +232,7 @@ LRESULT WINAPI SendMessageA(HWND handle, UINT message, WPARAM wParam, LPARAM lPa
     return 0;
   }
   try {
+    const HandlingScope handling(handle);
     if (object->handler) return object->handler->windowProc(handle, message, wParam, lParam);
     return DefWindowProcA(handle, message, wParam, lParam);
   } catch (...) {
@@ -233,9 +267,11 @@ HDC WINAPI BeginPaint(HWND handle, PAINTSTRUCT* paint) {
   return paint->hdc;
 }
 
-BOOL WINAPI EndPaint(HWND, const PAINTSTRUCT* paint) {
+BOOL WINAPI EndPaint(HWND handle, const PAINTSTRUCT* paint) {
   if (!paint || !paint->hdc) return FALSE;
-  return DeleteDC(paint->hdc);
+  const BOOL deleted = DeleteDC(paint->hdc);
+  if (auto window = findWindow(handle)) window->surfaceDrawn(nullptr);
+  return deleted;
 }
 
 HDC WINAPI GetDC(HWND handle) {
@@ -243,7 +279,11 @@ HDC WINAPI GetDC(HWND handle) {
   return window ? surfaceDC(*window) : 0;
 }
 
-int WINAPI ReleaseDC(HWND, HDC dc) { return DeleteDC(dc) ? 1 : 0; }
+int WINAPI ReleaseDC(HWND handle, HDC dc) {
+  if (!DeleteDC(dc)) return 0;
+  if (auto window = findWindow(handle)) window->surfaceDrawn(nullptr);
+  return 1;
+}
 
 BOOL WINAPI SetScrollRange(HWND handle, int bar, int minimum, int maximum, BOOL redraw) {
   auto window = windowOrError(handle);
@@ -281,5 +321,26 @@ int WINAPI GetScrollPos(HWND handle, int bar) {
   if (!window || !isScrollBar(bar)) return 0;
   return window->scrollBar(bar).position;
 }
+
+HCURSOR WINAPI LoadCursorA(HMODULE instance, const char* name) {
+  const auto id = reinterpret_cast<uintptr_t>(name);
+  if (instance != 0 || id > 0xFFFF || !isSystemCursor(static_cast<uint32_t>(id))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  return CURSOR_HANDLE_BASE | static_cast<uint32_t>(id);
+}
+
+HCURSOR WINAPI SetCursor(HCURSOR cursor) {
+  ThreadInput& input = threadInput();
+  const HCURSOR previous = input.cursor;
+  input.cursor = cursor;
+  const uint32_t id = cursor & 0xFFFF;
+  if ((cursor & ~0xFFFFu) == CURSOR_HANDLE_BASE && isSystemCursor(id))
+    if (auto window = findWindow(input.handling)) window->setCursor(static_cast<int>(id));
+  return previous;
+}
+
+HCURSOR WINAPI GetCursor() { return threadInput().cursor; }
 
 }  // extern "C"

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "commands.h"
+#include "module_commands.h"
+#include "view_command.h"
 
 namespace {
 
@@ -21,6 +23,10 @@ constexpr char USAGE[] =
     "                      [--origin X,Y] [--raster-scale normal|preserve-black|scale-to-gray]\n"
     "       quorlin quickview FILE [--width W] [--height H] [--mono] [--displayed --size WxH ...]\n"
     "       quorlin print FILE [--printer NAME | --pdf OUT.pdf] [--paper P] [--dpi N] [--size WxH ...]\n"
+    "       quorlin register [--unregister] [MODULE]\n"
+    "       quorlin --version\n"
+    "       quorlin view FILE [--page N] [--size WxH] [--rotate DEG] [--zoom Z]... [--origin X,Y]\n"
+    "                    [--raster-scale ...]   (a window for a person; closes with the window)\n"
     "every command takes --filters DIR to read plug-ins from another folder\n";
 
 int usage(const char* problem) {
@@ -108,6 +114,9 @@ const char* parseOptions(int argc, char** argv, Options& o) {
 
 int main(int argc, char** argv) {
   if (argc < 2) return usage(nullptr);
+  if (std::strcmp(argv[1], "--version") == 0)
+    return argc == 2 ? runVersion() : usage("--version takes nothing");
+  if (std::strcmp(argv[1], "register") == 0) return runRegister(argc - 2, argv + 2);
   Options options;
   options.command = argv[1];
   if (const char* problem = parseOptions(argc, argv, options)) return usage(problem);
@@ -120,5 +129,6 @@ int main(int argc, char** argv) {
   if (c == "render") return runRender(options);
   if (c == "quickview") return runQuickView(options);
   if (c == "print") return runPrint(options);
+  if (c == "view") return runView(options);
   return usage("unknown command");
 }

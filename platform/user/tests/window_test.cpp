@@ -3,6 +3,7 @@
 #include <memory>
 #include <vector>
 
+#include "quorlin/platform/kernel.h"
 #include "quorlin/platform/user.h"
 
 namespace {
@@ -175,3 +176,42 @@ TEST(HeadlessWindow, ScrollBarsKeepTheirPositionInRangeAndHideWithoutRoom) {
 }  // namespace paint_and_messages
 
 }  // namespace
+
+// Sets a cursor from inside the window's message, as a control does.
+class CursorSetter final : public quorlin::platform::MessageHandler {
+ public:
+  LRESULT windowProc(HWND, UINT message, WPARAM wParam, LPARAM) override {
+    if (message == WM_MOUSEMOVE) previous = SetCursor(static_cast<HCURSOR>(wParam));
+    return 0;
+  }
+  HCURSOR previous = 0;
+};
+
+TEST(HeadlessWindow, ACursorSetWhileHandlingAMessageShowsOverThatWindow) {
+  const HCURSOR arrow = LoadCursorA(0, MAKEINTRESOURCEA(IDC_ARROW));
+  const HCURSOR wait = LoadCursorA(0, MAKEINTRESOURCEA(IDC_WAIT));
+  const HCURSOR cross = LoadCursorA(0, MAKEINTRESOURCEA(IDC_CROSS));
+  ASSERT_NE(arrow, 0u);
+  EXPECT_NE(wait, arrow);
+  EXPECT_NE(cross, wait);
+  EXPECT_EQ(LoadCursorA(0, MAKEINTRESOURCEA(IDC_CROSS)), cross) << "system cursors are shared";
+  EXPECT_EQ(LoadCursorA(0, MAKEINTRESOURCEA(32513)), 0u) << "no text-beam cursor";
+  EXPECT_EQ(LoadCursorA(1, MAKEINTRESOURCEA(IDC_ARROW)), 0u) << "no module cursors";
+
+  WindowHandle window(QuorlinCreateHeadlessWindow(10, 10));
+  auto backend = std::dynamic_pointer_cast<quorlin::platform::HeadlessWindow>(
+      quorlin::platform::findWindow(window.handle));
+  CursorSetter setter;
+  ASSERT_TRUE(quorlin::platform::setMessageHandler(window.handle, &setter));
+  SetCursor(arrow);
+  SendMessageA(window.handle, WM_MOUSEMOVE, cross, 0);
+  EXPECT_EQ(backend->cursor(), IDC_CROSS);
+  EXPECT_EQ(setter.previous, arrow);
+  EXPECT_EQ(GetCursor(), cross);
+  EXPECT_EQ(SetCursor(wait), cross) << "outside a message the cursor is only recorded";
+  EXPECT_EQ(backend->cursor(), IDC_CROSS);
+  SendMessageA(window.handle, WM_MOUSEMOVE, 0x1234, 0);
+  EXPECT_EQ(backend->cursor(), IDC_CROSS) << "an unknown handle changes no shape";
+  SetCursor(arrow);
+  quorlin::platform::setMessageHandler(window.handle, nullptr);
+}

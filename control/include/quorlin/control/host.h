@@ -4,6 +4,7 @@
 // events in order, and save and load its persisted state.
 #pragma once
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -32,6 +33,10 @@ struct HostOptions {
   std::optional<OLE_COLOR> ambientForeColor;
 };
 
+// The control module a host uses by default: libquorlin.so in the runtime's
+// own folder (build/lib, or lib/quorlin when installed).
+std::string defaultControlModule();
+
 class HostedControl {
  public:
   // Loads the control module, creates a control through its class factory,
@@ -47,7 +52,12 @@ class HostedControl {
   // A headless window of this client size, owned by the host, attached to
   // the control; the control's extent follows the size.
   HWND showInWindow(int width, int height);
-  HWND window() const { return window_.get(); }
+  // Attaches the control to a window that the caller made and keeps alive
+  // until release() (a Qt window, say); the extent follows its client size.
+  bool attachToWindow(HWND window);
+  HWND window() const { return window_ ? window_.get() : attached_; }
+  // Events go to `listener` as they are fired instead of into events().
+  void setEventListener(std::function<void(const ControlEvent&)> listener);
 
   // DISPID_UNKNOWN when the control has no member of that name.
   DISPID dispid(std::string_view name) const;
@@ -91,6 +101,7 @@ class HostedControl {
   com::ComPtr<EventSink> sink_;
   com::ComPtr<Site> site_;
   UniqueHandle<DestroyWindow> window_;
+  HWND attached_ = 0;  // a window of the caller's
   std::string lastError_;
 };
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quorlin/platform/com.h"
+#include "quorlin/platform/ole.h"
 #include "quorlin/platform/oleauto.h"
 #include "quorlin/platform/typelib.h"
 #include "quorlin/platform/user.h"
@@ -233,6 +234,25 @@ class QUORLIN_EXPORT COleControl : public IDispatch,
   HRESULT SetExtent(const SIZE* himetric) override;
   HRESULT GetExtent(SIZE* himetric) override;
 
+  // ---- what the control tells hosts (IOleObject, ISpecifyPropertyPages) ----
+  // The misc status bits of its content.
+  virtual DWORD GetMiscStatus() const { return 0; }
+  // The classes of its property pages, in order.
+  virtual std::vector<CLSID> GetPropPageIDs() const { return {}; }
+  // Its type name, the caption of its property frame.
+  virtual std::string GetUserTypeName() const { return coclass_.help; }
+  // Its type library; GetTypeInfo answers from it, and from the control's
+  // own library data when this fails (a control made without registration).
+  virtual HRESULT GetTypeLib(LCID, ITypeLib** library) {
+    if (library) *library = nullptr;
+    return TYPE_E_LIBNOTREGISTERED;
+  }
+  // The edit verb: the control shows itself active in its window; without a
+  // window it fails with OLE_E_NOT_INPLACEACTIVE (there is no out-of-place editing).
+  virtual HRESULT OnEdit(HWND parent);
+  // The properties verb: a property frame over the control's property pages.
+  virtual HRESULT OnProperties(HWND parent);
+
   // A paint into `dc`: the window is validated, then OnDraw runs over the
   // client rectangle, so that what OnDraw invalidates waits for the next paint.
   void OnPaint(HDC dc);
@@ -293,6 +313,37 @@ class QUORLIN_EXPORT COleControl : public IDispatch,
   bool ambientColor(DISPID id, OLE_COLOR& colour) const;
 
   // Hands the window's messages to WindowProc while a window is attached.
+  // IOleObject and ISpecifyPropertyPages, answered by the control.
+  class OleObjectPart final : public IOleObject {
+   public:
+    explicit OleObjectPart(COleControl& control) : control_(control) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+      return control_.QueryInterface(iid, object);
+    }
+    ULONG AddRef() override { return control_.AddRef(); }
+    ULONG Release() override { return control_.Release(); }
+    HRESULT GetUserClassID(CLSID* clsid) override;
+    HRESULT GetMiscStatus(DWORD aspect, DWORD* status) override;
+    HRESULT EnumVerbs(const OLEVERB** verbs, ULONG* count) override;
+    HRESULT DoVerb(LONG verb, HWND parent) override;
+
+   private:
+    COleControl& control_;
+  };
+  class PropertyPagesPart final : public ISpecifyPropertyPages {
+   public:
+    explicit PropertyPagesPart(COleControl& control) : control_(control) {}
+    HRESULT QueryInterface(REFIID iid, void** object) override {
+      return control_.QueryInterface(iid, object);
+    }
+    ULONG AddRef() override { return control_.AddRef(); }
+    ULONG Release() override { return control_.Release(); }
+    HRESULT GetPages(CAUUID* pages) override;
+
+   private:
+    COleControl& control_;
+  };
+
   class MessageRoute final : public platform::MessageHandler {
    public:
     explicit MessageRoute(COleControl& control) : control_(control) {}
@@ -305,6 +356,9 @@ class QUORLIN_EXPORT COleControl : public IDispatch,
   };
 
   ULONG references_ = 1;
+  OleObjectPart oleObject_{*this};
+  PropertyPagesPart propertyPages_{*this};
+  com::ComPtr<ITypeLib> typeLib_;
   MessageRoute messageRoute_{*this};
   const com::TypeLibCoClass& coclass_;
   std::vector<DispatchEntry> dispatchMap_;

@@ -1,7 +1,14 @@
 // The registry with Win32 names, kept in one REGEDIT4 text hive per user:
 // $QUORLIN_REGISTRY, else $XDG_CONFIG_HOME/quorlin/registry.reg, else
-// ~/.config/quorlin/registry.reg. Every change is written atomically.
+// ~/.config/quorlin/registry.reg. Every change is written atomically, under
+// the hive's lock. A hive that does not read back whole (damaged text, an
+// unreadable file) is still read as far as it goes but is never written
+// (ERROR_BADDB); a read-only hive file or folder refuses changes
+// (ERROR_ACCESS_DENIED). Either way the file stays as it was.
 #pragma once
+
+#include <optional>
+#include <string>
 
 #include "quorlin/platform/win_types.h"
 
@@ -38,7 +45,14 @@ QUORLIN_EXPORT LONG WINAPI RegQueryValueExA(HKEY key, const char* valueName, DWO
                                             DWORD* type, BYTE* data, DWORD* dataSize);
 QUORLIN_EXPORT LONG WINAPI RegSetValueExA(HKEY key, const char* valueName, DWORD reserved,
                                           DWORD type, const BYTE* data, DWORD dataSize);
+// Sets a value of `subKey` (null or empty: of `key`), creating the subkey
+// and its parents when missing, in one change of the hive.
+QUORLIN_EXPORT LONG WINAPI RegSetKeyValueA(HKEY key, const char* subKey, const char* valueName,
+                                           DWORD type, const void* data, DWORD dataSize);
 QUORLIN_EXPORT LONG WINAPI RegDeleteKeyA(HKEY key, const char* subKey);
+// Removes `subKey` with every key and value below it; a null or empty
+// `subKey` empties `key` itself (not a root) of its values and subkeys.
+QUORLIN_EXPORT LONG WINAPI RegDeleteTreeA(HKEY key, const char* subKey);
 QUORLIN_EXPORT LONG WINAPI RegDeleteValueA(HKEY key, const char* valueName);
 QUORLIN_EXPORT LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, char* name, DWORD* nameSize,
                                          DWORD* reserved, char* keyClass, DWORD* classSize,
@@ -46,3 +60,36 @@ QUORLIN_EXPORT LONG WINAPI RegEnumKeyExA(HKEY key, DWORD index, char* name, DWOR
 QUORLIN_EXPORT LONG WINAPI RegCloseKey(HKEY key);
 
 }  // extern "C"
+
+namespace quorlin::platform {
+
+// The string value `name` (null: the default value) of key\subKey, without
+// its NUL; nothing when the key or value is missing or not a string.
+QUORLIN_EXPORT std::optional<std::string> registryText(HKEY key, const std::string& subKey,
+                                                       const char* name = nullptr);
+
+// The hive file the registry calls use now.
+QUORLIN_EXPORT std::string registryHivePath();
+
+// Whether the hive can be read whole and, with `forWriting`, changed:
+// ERROR_SUCCESS, or the code the registry calls would give with the reason
+// in words ("line 12: cannot be read: ...", "the file ... is read-only").
+struct HiveCheck {
+  LONG status = ERROR_SUCCESS;
+  std::string path;
+  std::string reason;
+};
+QUORLIN_EXPORT HiveCheck checkRegistryHive(bool forWriting);
+
+// Holds the hive's lock across many registry calls, so that a registration
+// lands whole: other threads and processes wait to change the hive until it
+// is let go; the holding thread's own calls go on. Nests.
+class QUORLIN_EXPORT HiveLock {
+ public:
+  HiveLock();
+  ~HiveLock();
+  HiveLock(const HiveLock&) = delete;
+  HiveLock& operator=(const HiveLock&) = delete;
+};
+
+}  // namespace quorlin::platform

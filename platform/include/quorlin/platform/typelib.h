@@ -1,7 +1,9 @@
 // A type library held as data: libraries, dispatch and event interfaces with
 // their members, enumerations and classes, each with its identifier, type
 // and help string. A module declares its library as constant tables; the
-// runtime's dispatch answers names from them.
+// runtime's dispatch answers names from them. A module embeds its library
+// by exporting QuorlinGetTypeLibrary; LoadTypeLib reads it from there, and
+// the registry's TypeLib keys say which module holds which library.
 #pragma once
 
 #include <span>
@@ -101,3 +103,54 @@ struct TypeLibrary {
 };
 
 }  // namespace quorlin::com
+
+// ---- type library objects and their registration ----
+
+using SYSKIND = int32_t;
+constexpr SYSKIND SYS_WIN32 = 1;
+
+constexpr HRESULT TYPE_E_REGISTRYACCESS = makeHresult(0x8002801C);
+constexpr HRESULT TYPE_E_LIBNOTREGISTERED = makeHresult(0x8002801D);
+constexpr HRESULT TYPE_E_CANTLOADLIBRARY = makeHresult(0x80029C4A);
+
+inline constexpr IID IID_ITypeLib{0x6b0d37e4, 0x1c92, 0x4a8f, {0x95, 0x3e, 0x0d, 0x7a, 0x61, 0xb8, 0x24, 0xc7}};
+
+// A loaded type library. It keeps the module that holds the library loaded
+// while it lives, so the data it shows stays valid as long as a reference is held.
+struct ITypeLib : IUnknown {
+  virtual HRESULT GetLibrary(const quorlin::com::TypeLibrary** library) = 0;
+  // The module file the library was loaded from.
+  virtual HRESULT GetPath(const char** path) = 0;
+
+ protected:
+  ~ITypeLib() = default;
+};
+
+// The export through which a module embeds its type library.
+#define QUORLIN_TYPELIB_EXPORT "QuorlinGetTypeLibrary"
+extern "C" {
+using QuorlinGetTypeLibraryProc = const quorlin::com::TypeLibrary*(WINAPI*)();
+}
+
+extern "C" {
+
+// The library embedded in the module at `path`; TYPE_E_CANTLOADLIBRARY when
+// the module does not load or embeds none.
+QUORLIN_EXPORT HRESULT WINAPI LoadTypeLib(const char* path, ITypeLib** library);
+// The registered library `libid` of that version, found under the locale,
+// then its primary language, then locale 0. TYPE_E_LIBNOTREGISTERED when the
+// hive names no module for it.
+QUORLIN_EXPORT HRESULT WINAPI LoadRegTypeLib(const GUID& libid, WORD major, WORD minor,
+                                             LCID locale, ITypeLib** library);
+// Writes TypeLib\{libid}\major.minor (the help string, FLAGS, HELPDIR and
+// 0\win32 with `path`) and Interface\{iid} for each of its dispatch
+// interfaces (the name, and TypeLib with its Version).
+QUORLIN_EXPORT HRESULT WINAPI RegisterTypeLib(ITypeLib* library, const char* path,
+                                              const char* helpFolder);
+// Removes that version's keys and the Interface keys that name it; the
+// library's own key goes when no version is left. TYPE_E_REGISTRYACCESS
+// when that version is not registered or the hive refuses the change.
+QUORLIN_EXPORT HRESULT WINAPI UnRegisterTypeLib(const GUID& libid, WORD major, WORD minor,
+                                                LCID locale, SYSKIND kind);
+
+}  // extern "C"

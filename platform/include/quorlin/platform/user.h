@@ -18,7 +18,13 @@ using LPARAM = intptr_t;
 using LRESULT = intptr_t;
 
 // ---- messages the runtime delivers ----
+constexpr UINT WM_SIZE = 0x0005;  // LPARAM: the new client width and height
 constexpr UINT WM_PAINT = 0x000F;
+// WPARAM: the virtual-key code (VK_); LPARAM unused by this runtime.
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+// WPARAM: the character typed, in 8-bit text.
+constexpr UINT WM_CHAR = 0x0102;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -28,6 +34,23 @@ constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_MBUTTONDOWN = 0x0207;
 constexpr UINT WM_MBUTTONUP = 0x0208;
+// Wheels: the high word of WPARAM is the signed turn in WHEEL_DELTA units per
+// notch, the low word the key state. LPARAM is the pointer in client
+// coordinates, as for the buttons (this runtime has no screen coordinates).
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr UINT WM_MOUSEHWHEEL = 0x020E;
+constexpr int WHEEL_DELTA = 120;
+
+// Virtual-key codes of WM_KEYDOWN.
+constexpr WPARAM VK_ESCAPE = 0x1B;
+constexpr WPARAM VK_PRIOR = 0x21;  // Page Up
+constexpr WPARAM VK_NEXT = 0x22;   // Page Down
+constexpr WPARAM VK_END = 0x23;
+constexpr WPARAM VK_HOME = 0x24;
+constexpr WPARAM VK_LEFT = 0x25;
+constexpr WPARAM VK_UP = 0x26;
+constexpr WPARAM VK_RIGHT = 0x27;
+constexpr WPARAM VK_DOWN = 0x28;
 
 // Key-state bits of the mouse messages' WPARAM.
 constexpr WPARAM MK_LBUTTON = 0x0001;
@@ -68,6 +91,16 @@ constexpr LPARAM MAKELPARAM(int x, int y) {
 }
 constexpr int GET_X_LPARAM(LPARAM value) { return static_cast<int16_t>(LOWORD(static_cast<uintptr_t>(value))); }
 constexpr int GET_Y_LPARAM(LPARAM value) { return static_cast<int16_t>(HIWORD(static_cast<uintptr_t>(value))); }
+
+// The signed wheel turn of WM_MOUSEWHEEL and WM_MOUSEHWHEEL.
+constexpr int GET_WHEEL_DELTA_WPARAM(WPARAM value) { return static_cast<int16_t>(HIWORD(value)); }
+constexpr WORD GET_KEYSTATE_WPARAM(WPARAM value) { return LOWORD(value); }
+
+// System cursors: resource numbers for LoadCursorA with no module.
+using HCURSOR = HANDLE;
+constexpr WORD IDC_ARROW = 32512;
+constexpr WORD IDC_WAIT = 32514;  // the hourglass
+constexpr WORD IDC_CROSS = 32515;
 
 struct PAINTSTRUCT {
   HDC hdc;
@@ -160,6 +193,16 @@ QUORLIN_EXPORT BOOL WINAPI GetScrollRange(HWND window, int bar, int* minimum, in
 QUORLIN_EXPORT int WINAPI SetScrollPos(HWND window, int bar, int position, BOOL redraw);
 QUORLIN_EXPORT int WINAPI GetScrollPos(HWND window, int bar);
 
+// The system cursors IDC_ARROW, IDC_WAIT and IDC_CROSS (`name` made with
+// MAKEINTRESOURCEA, `instance` 0); 0 for any other. The handles are fixed:
+// nothing to free.
+QUORLIN_EXPORT HCURSOR WINAPI LoadCursorA(HMODULE instance, const char* name);
+// Makes `cursor` the pointer's shape over the window whose message this
+// thread is handling (SendMessageA); outside a message it is only recorded.
+// 0 is recorded and changes no window's shape. Returns the previous cursor.
+QUORLIN_EXPORT HCURSOR WINAPI SetCursor(HCURSOR cursor);
+QUORLIN_EXPORT HCURSOR WINAPI GetCursor();
+
 }  // extern "C"
 
 namespace quorlin::platform {
@@ -198,6 +241,11 @@ class QUORLIN_EXPORT Window {
   virtual WindowSurface surface() = 0;
   virtual ScrollBarState scrollBar(int bar) const = 0;
   virtual void setScrollBar(int bar, const ScrollBarState& state, bool redraw) = 0;
+  // The surface was drawn on (EndPaint, or ReleaseDC after drawing outside
+  // a paint): a backend that shows the window shows `area` (null: all) now.
+  virtual void surfaceDrawn(const RECT* area);
+  // The pointer's shape over the window: IDC_ARROW, IDC_WAIT or IDC_CROSS.
+  virtual void setCursor(int shape);
 };
 
 // What a window delivers its messages to (a control, through its framework).
@@ -226,6 +274,9 @@ class QUORLIN_EXPORT HeadlessWindow final : public Window {
   void resize(int width, int height);
   // The pixel at client (x, y) as 0x00RRGGBB; 0 outside the surface.
   uint32_t pixel(int x, int y) const;
+  void setCursor(int shape) override { cursor_ = shape; }
+  // The shape last set, IDC_ARROW at first.
+  int cursor() const { return cursor_; }
 
  private:
   int width_;
@@ -234,6 +285,7 @@ class QUORLIN_EXPORT HeadlessWindow final : public Window {
   UpdateRegion update_;
   ScrollBarState horizontal_;
   ScrollBarState vertical_;
+  int cursor_ = IDC_ARROW;
 };
 
 // Puts a backend's window in the handle table; 0 when the table is full.

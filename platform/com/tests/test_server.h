@@ -1,0 +1,16 @@
+// The class of the small in-process server that the activation tests load.
+#pragma once
+
+#include "quorlin/platform/com.h"
+
+inline constexpr CLSID CLSID_TestCounter{0x0d6f2a91, 0x47c3, 0x4e58, {0x9b, 0x20, 0x6a, 0x1c, 0xe4, 0x83, 0x5f, 0x07}};
+inline constexpr IID IID_ITestCounter{0x0d6f2a92, 0x47c3, 0x4e58, {0x9b, 0x20, 0x6a, 0x1c, 0xe4, 0x83, 0x5f, 0x07}};
+inline constexpr GUID LIBID_TestCounterLib{0x0d6f2a93, 0x47c3, 0x4e58, {0x9b, 0x20, 0x6a, 0x1c, 0xe4, 0x83, 0x5f, 0x07}};
+
+// Each object counts the calls made to it.
+struct ITestCounter : IUnknown {
+  virtual LONG Next() = 0;
+
+ protected:
+  ~ITestCounter() = default;
+};
