@@ -16,11 +16,13 @@ constexpr DWORD HOOK_FLAGS = PD_ENABLEPRINTHOOK | PD_ENABLESETUPHOOK;
 constexpr DWORD TEMPLATE_FLAGS = PD_ENABLEPRINTTEMPLATE | PD_ENABLESETUPTEMPLATE |
                                  PD_ENABLEPRINTTEMPLATEHANDLE | PD_ENABLESETUPTEMPLATEHANDLE;
 
-// The dialog PrintDlgA runs: a process has one, as it has one user.
+// The dialog PrintDlgA runs: a process has one, as it has one user. It is
+// never destroyed, so that a windowing backend's library can take its dialog
+// back whenever it goes, even at the process's end.
 class DialogSlot {
  public:
   static DialogSlot& instance() {
-    static DialogSlot slot;
+    static DialogSlot& slot = *new DialogSlot;
     return slot;
   }
   std::shared_ptr<PrintDialog> current() {
