@@ -60,6 +60,21 @@ struct PageRect {
   int32_t bottom = 0;
 };
 
+// The part of the page a print takes and how it lands on the printable area.
+struct PrintArea {
+  int32_t sourceX = 0;
+  int32_t sourceY = 0;
+  double scale = 0.0;
+  int32_t coveredWidth = 0;  // printer pixels the visible part covers
+  int32_t coveredHeight = 0;
+};
+
+// The quick-view file of `document`: its name with the extension (a last
+// dot after the last '/') replaced by ".XQV", or ".XQV" added when it has
+// none. Empty for no document, or when the name would not fit a path
+// buffer or would be the document itself.
+std::string QuickViewName(const std::string& document);
+
 class CQuorlinCtrl : public framework::COleControl, public IQuorlinViewer {
  public:
   explicit CQuorlinCtrl(ControlBindings bindings);
@@ -96,6 +111,10 @@ class CQuorlinCtrl : public framework::COleControl, public IQuorlinViewer {
   // Draws the current view into a new picture of the client area's size.
   void RenderView(HDC dc);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+  // rPrint: the visible part on the chosen or the default printer.
+  void PrintView();
+  // rMakeQV: the quick-view file of the current page.
+  void WriteQuickView();
 
   // ---- what the control tells hosts ----
   DWORD GetMiscStatus() const override;
@@ -204,6 +223,11 @@ class CQuorlinCtrl : public framework::COleControl, public IQuorlinViewer {
   void FillWithBackColor(HDC dc, const RECT& area) const;
   void ReadCurrentPageSize();
   RenderParams ScreenRenderParams(HDC dc, DWORD destination, const RECT& client) const;
+
+  // printing
+  PrintArea PrintAreaFor(const RECT& client, int32_t printableWidth, int32_t printableHeight) const;
+  RenderParams PrintRenderParams(HDC dc, DWORD destination, const PrintArea& area) const;
+  void PrintVisiblePart(HDC dc, int32_t printableWidth, int32_t printableHeight);
   RECT ClientRect() const;
   ViewState CurrentView() const;
   void KeepView(const ViewState& view);

@@ -131,8 +131,8 @@ void CQuorlinCtrl::CarryOutPendingAction(HDC dc, const RECT& bounds) {
     case rZoomWindow:
     case rZoomArea: ZoomToRectangle(bounds); break;
     case rPan: PanByDrag(); break;
-    case rPrint:
-    case rMakeQV: return;  // printing and quick views are not part of the view yet
+    case rPrint: PrintView(); return;  // the kept picture stays
+    case rMakeQV: WriteQuickView(); return;
     default: break;        // rRefresh: the view as it is
   }
   RenderView(dc);

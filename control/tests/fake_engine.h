@@ -68,13 +68,15 @@ class FakeEngine final : public EngineApi {
     std::copy(initialView->begin(), initialView->end(), view);
     return 1;
   }
-  // Keeps the request and draws a blue 2 x 2 square at (1, 1).
+  // Keeps the request and draws a blue 2 x 2 square at (1, 1), or fills the
+  // whole destination with blue.
   int32_t RenderPage(RenderParams* params, DocumentRecord* record) override {
     note("RenderPage");
     renders.push_back(*params);
+    destinations.push_back(*static_cast<const RECT*>(QuorlinResolvePointer(params->destination)));
     reportProgress(*record, renderProgress);
     const HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
-    const RECT square{1, 1, 3, 3};
+    const RECT square = paintWholeDestination ? destinations.back() : RECT{1, 1, 3, 3};
     FillRect(params->deviceContext, &square, blue);
     DeleteObject(blue);
     return 1;
@@ -93,8 +95,12 @@ class FakeEngine final : public EngineApi {
     *height = pageHeight;
     return 1;
   }
-  int32_t MakeQuickView(DocumentRecord*, int32_t, int32_t, int32_t, const char*, RenderParams*) override {
-    return note("MakeQuickView"), 1;
+  int32_t MakeQuickView(DocumentRecord*, int32_t width, int32_t height, int32_t mono, const char* path,
+                        RenderParams* params) override {
+    note("MakeQuickView");
+    quickViews.push_back({width, height, mono, path, *params,
+                          *static_cast<const RECT*>(QuorlinResolvePointer(params->destination))});
+    return 1;
   }
 
   FilterDescriptor filters[2]{};
@@ -110,7 +116,18 @@ class FakeEngine final : public EngineApi {
   std::vector<int32_t> progress;        // reported while loading
   std::vector<int32_t> renderProgress;  // reported while rendering
   std::vector<int32_t> answers;
+  bool paintWholeDestination = false;
   std::vector<RenderParams> renders;
+  std::vector<RECT> destinations;  // each render's destination rectangle
+  struct QuickView {
+    int32_t width;
+    int32_t height;
+    int32_t mono;
+    std::string path;
+    RenderParams params;
+    RECT destination;
+  };
+  std::vector<QuickView> quickViews;
 
  private:
   // False when the control answered "stop".

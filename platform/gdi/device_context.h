@@ -12,6 +12,14 @@
 
 namespace quorlin::platform {
 
+// A device behind a context that is neither a window nor memory (a printer):
+// it answers GetDeviceCaps for itself and lives as long as its context.
+class DeviceBehind {
+ public:
+  virtual ~DeviceBehind() = default;
+  virtual int capability(int index) const = 0;
+};
+
 struct DeviceContextState {
   Selected<BitmapObject> bitmap;  // empty: the DC's own default or external surface
   Selected<PenObject> pen;
@@ -36,10 +44,14 @@ class DeviceContext final : public HandleObject {
   static std::shared_ptr<DeviceContext> makeMemory();
   // A DC whose surface is `surface` for its whole life; it takes no bitmap.
   static std::shared_ptr<DeviceContext> makeOver(std::shared_ptr<BitmapObject> surface);
+  // A DC over `surface` for `device`, which it keeps alive.
+  static std::shared_ptr<DeviceContext> makeForDevice(std::shared_ptr<BitmapObject> surface,
+                                                      std::shared_ptr<DeviceBehind> device);
 
   bool hasFixedSurface() const { return fixedSurface_; }
   const BitmapObject& target() const { return state.bitmap ? *state.bitmap.get() : *ownSurface_; }
   const PixelSurface& surface() const { return target().surface(); }
+  DeviceBehind* device() const { return device_.get(); }
 
   // The rgb word of a COLORREF (PALETTEINDEX entries come from the selected palette).
   uint32_t rgbOf(COLORREF colour) const;
@@ -54,7 +66,10 @@ class DeviceContext final : public HandleObject {
       : ownSurface_(std::move(ownSurface)), fixedSurface_(fixed) {}
   std::shared_ptr<BitmapObject> ownSurface_;
   bool fixedSurface_;
+  std::shared_ptr<DeviceBehind> device_;
 };
+
+HDC registerDeviceContext(std::shared_ptr<DeviceContext> dc);
 
 std::shared_ptr<DeviceContext> findDeviceContext(HDC dc);
 

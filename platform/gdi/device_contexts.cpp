@@ -21,13 +21,13 @@ void selectDefaults(DeviceContextState& state) {
   state.palette = selectStock<PaletteObject>(DEFAULT_PALETTE);
 }
 
+}  // namespace
+
 HDC registerDeviceContext(std::shared_ptr<DeviceContext> dc) {
   const HDC handle = HandleTable::instance().add(std::move(dc));
   if (handle == 0) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
   return handle;
 }
-
-}  // namespace
 
 std::shared_ptr<DeviceContext> DeviceContext::makeMemory() {
   auto defaultBitmap = BitmapObject::makeDeviceDependent(1, 1, 1);
@@ -41,6 +41,13 @@ std::shared_ptr<DeviceContext> DeviceContext::makeMemory() {
 std::shared_ptr<DeviceContext> DeviceContext::makeOver(std::shared_ptr<BitmapObject> surface) {
   auto dc = std::shared_ptr<DeviceContext>(new DeviceContext(std::move(surface), true));
   selectDefaults(dc->state);
+  return dc;
+}
+
+std::shared_ptr<DeviceContext> DeviceContext::makeForDevice(std::shared_ptr<BitmapObject> surface,
+                                                            std::shared_ptr<DeviceBehind> device) {
+  auto dc = makeOver(std::move(surface));
+  dc->device_ = std::move(device);
   return dc;
 }
 
@@ -106,6 +113,7 @@ HGDIOBJ selectBitmap(DeviceContext& dc, HGDIOBJ handle) {
 }
 
 int deviceCaps(const DeviceContext& dc, int index) {
+  if (dc.device()) return dc.device()->capability(index);
   const int width = dc.surface().width();
   const int height = dc.surface().height();
   switch (index) {

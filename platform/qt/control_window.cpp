@@ -10,6 +10,7 @@
 #include <functional>
 
 #include "client_area.h"
+#include "quorlin/qt/print_dialog.h"
 #include "window_backend.h"
 
 namespace quorlin::qt {
@@ -62,6 +63,8 @@ WPARAM scrollParam(int code, int thumb) {
 }  // namespace
 
 ControlWindow::ControlWindow(QWidget* parent) : QWidget(parent) {
+  // A process that shows real windows shows the real print dialog.
+  installPrintDialog();
   backend_ = std::make_shared<WindowBackend>(*this);
   handle_ = platform::registerWindow(backend_);
   auto* area = new ClientArea(*this, *backend_);

@@ -23,6 +23,10 @@ struct Options {
   bool mono = false;
   bool displayed = false;
   bool quiet = false;  // no progress line
+  std::string printer;  // print: a CUPS destination
+  std::string pdf;      // print: a PDF file
+  std::string paper;    // print: the paper of --printer or --pdf
+  int32_t dpi = 0;      // print: the resolution of --printer or --pdf
 };
 
 int runFilters(const Options& options);
@@ -31,6 +35,7 @@ int runConvert(const Options& options);
 int runDrawList(const Options& options);
 int runRender(const Options& options);
 int runQuickView(const Options& options);
+int runPrint(const Options& options);
 
 // The quick-view file of a document: its name with the extension replaced by
 // ".XQV", or ".XQV" added when the name has none.

@@ -149,7 +149,8 @@ Status savePicture(HostedControl& host, const std::string& pngPath) {
 
 }  // namespace
 
-Status renderThroughControl(const ControlRenderRequest& request, const std::string& pngPath) {
+Status withControlView(const ControlRenderRequest& request,
+                       const std::function<Status(HostedControl&)>& use) {
   const ViewRequest& view = request.view;
   if (view.width <= 0 || view.height <= 0 || int64_t{view.width} * view.height > BITMAP_MAX_PIXELS)
     return fail(ErrorKind::OverLimit, "the picture would be too large (" + std::to_string(view.width) + " x " +
@@ -164,7 +165,13 @@ Status renderThroughControl(const ControlRenderRequest& request, const std::stri
   ControlSession session(host);
   if (auto status = openView(session, request); !status) return status;
   if (auto status = arrangeView(session, view); !status) return status;
-  return savePicture(host, pngPath);
+  return use(host);
 }
+
+Status renderThroughControl(const ControlRenderRequest& request, const std::string& pngPath) {
+  return withControlView(request, [&](HostedControl& host) { return savePicture(host, pngPath); });
+}
+
+Status actOn(HostedControl& host, int16_t action) { return ControlSession(host).act(action); }
 
 }  // namespace quorlin::cli

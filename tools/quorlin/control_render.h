@@ -2,8 +2,10 @@
 // window of the requested size, driven through dispatch, its picture saved.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "quorlin/control/host.h"
 #include "quorlin/filters/expected.h"
 #include "view_render.h"
 
@@ -18,5 +20,13 @@ struct ControlRenderRequest {
 // Opens the file with rView, then turns, zooms and moves the view as asked
 // and writes the control's picture to `pngPath`.
 Status renderThroughControl(const ControlRenderRequest& request, const std::string& pngPath);
+
+// Hosts the control in a headless window of the view's size, opens the file
+// and arranges the view as asked; then hands the control to `use`.
+Status withControlView(const ControlRenderRequest& request,
+                       const std::function<Status(control::HostedControl&)>& use);
+
+// Sets Action and lets the window paint, which carries the action out.
+Status actOn(control::HostedControl& host, int16_t action);
 
 }  // namespace quorlin::cli

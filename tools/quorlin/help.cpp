@@ -43,6 +43,11 @@ constexpr CommandHelp COMMANDS[] = {
      "Writes FILE's quick view beside it (its name with the extension .XQV), W x H pixels\n"
      "(120 x 160 unless given); --mono writes one bit a pixel; --displayed makes it from the\n"
      "view a control of --size WxH shows, arranged with the options of render.\n"},
+    {"print", "print what a control of a given size shows",
+     "quorlin print FILE [--printer NAME | --pdf OUT.pdf] [--paper P] [--dpi N] [--size WxH] [options]",
+     "Prints the view a control of --size (800x600 unless given) shows, through the control's\n"
+     "rPrint: to the default printer, to the CUPS destination NAME, or into the PDF file OUT,\n"
+     "on paper P (letter, legal, a3, a4, a5) at N dpi (600 unless given).\n"},
     {"register", "register the control module in the registry",
      "quorlin register [--unregister] [MODULE]",
      "Calls the module's DllRegisterServer (DllUnregisterServer with --unregister) on the\n"

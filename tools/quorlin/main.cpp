@@ -24,6 +24,7 @@ constexpr char USAGE[] =
     "       quorlin render FILE -o OUT.png --size WxH [--page N] [--rotate DEG] [--zoom Z]...\n"
     "                      [--origin X,Y] [--raster-scale normal|preserve-black|scale-to-gray]\n"
     "       quorlin quickview FILE [--width W] [--height H] [--mono] [--displayed --size WxH ...]\n"
+    "       quorlin print FILE [--printer NAME | --pdf OUT.pdf] [--paper P] [--dpi N] [--size WxH ...]\n"
     "       quorlin register [--unregister] [MODULE]\n"
     "       quorlin --version\n"
     "       quorlin menu FILE [--page N] [--size WxH]\n"
@@ -100,6 +101,11 @@ const char* parseOptions(int argc, char** argv, Options& o) {
       if (!parseInt(next(), o.quickWidth)) return "--width takes a number";
     } else if (arg == "--height" && hasValue) {
       if (!parseInt(next(), o.quickHeight)) return "--height takes a number";
+    } else if (arg == "--printer" && hasValue) o.printer = next();
+    else if (arg == "--pdf" && hasValue) o.pdf = next();
+    else if (arg == "--paper" && hasValue) o.paper = next();
+    else if (arg == "--dpi" && hasValue) {
+      if (!parseInt(next(), o.dpi)) return "--dpi takes a number";
     } else if (arg == "--mono") o.mono = true;
     else if (arg == "--displayed") o.displayed = true;
     else if (arg == "--quiet") o.quiet = true;
@@ -131,6 +137,7 @@ int main(int argc, char** argv) {
   if (c == "drawlist") return runDrawList(options);
   if (c == "render") return runRender(options);
   if (c == "quickview") return runQuickView(options);
+  if (c == "print") return runPrint(options);
   if (c == "view") return runView(options);
   if (c == "menu") return runMenu(options);
   return usage("unknown command");

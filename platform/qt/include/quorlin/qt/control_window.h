@@ -6,7 +6,8 @@
 // from the event loop; mouse, wheel, key and scroll bar input reach it as the
 // runtime's messages, in device pixels, so a drawing is sharp on a Hi-DPI
 // screen. The runtime's core never links Qt: hosts that want real windows
-// link this library and make a ControlWindow.
+// link this library and make a ControlWindow, which also makes Qt's print
+// dialog the runtime's (print_dialog.h).
 #pragma once
 
 #include <QImage>
