@@ -198,7 +198,13 @@ TEST_F(PrintCommand, ThroughCupsAJobReachesTheQueueAndItsFileAppears) {
   std::set<fs::path> before;
   if (outputs)
     for (const auto& entry : fs::directory_iterator(outputs)) before.insert(entry.path());
-  ASSERT_EQ(run("QUORLIN_PRINT_TO_PDF= ", "print " + document_ + " --size 400x300"), 0) << err_;
+  // LeakSanitizer's exit-time tracer has crashed in this process while libcups's
+  // threads wind down; leaks of the print path are checked by the in-process
+  // printing tests, so this run checks only that the job reaches the queue.
+  ASSERT_EQ(run("QUORLIN_PRINT_TO_PDF= ASAN_OPTIONS=halt_on_error=1:abort_on_error=1:detect_leaks=0 ",
+                "print " + document_ + " --size 400x300"),
+            0)
+      << err_;
   const std::string jobs = quorlin::testing::commandOutput("lpstat -W all -o 2>/dev/null; lpstat -W completed -o 2>/dev/null");
   if (!outputs) GTEST_SKIP() << "the job went to the queue; QUORLIN_TEST_CUPS_PDF_DIR does not say where its file lands";
   std::optional<fs::path> printed;
