@@ -10,10 +10,13 @@
 #include "fake_engine.h"
 #include "quorlin/platform/print.h"
 #include "quorlin/testing/pdf_reader.h"
+#include "quorlin/testing/programs.h"
 #include "quorlin/testing/temp_dir.h"
 
 namespace quorlin::control::testing {
 namespace {
+
+using quorlin::testing::EnvSetting;
 
 using com::Variant;
 using platform::PaperSize;
@@ -23,23 +26,6 @@ using platform::PrinterKind;
 constexpr DWORD DIALOG_FLAGS = 0x010C;
 // The fixture's ambient fore colour, COLOR_WINDOWTEXT, translated.
 constexpr uint32_t FORE_RGB = 0x000000;
-
-class EnvSetting {
- public:
-  EnvSetting(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~EnvSetting() {
-    if (previous_) ::setenv(name_, previous_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
 
 // Letter at 72 dpi: 612 x 792 printer pixels, one a point.
 constexpr int32_t PRINTABLE_WIDTH = 612;

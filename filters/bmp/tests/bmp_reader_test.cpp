@@ -17,10 +17,10 @@ using namespace quorlin::bmp::testing;
 
 class BmpReading : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(plugin.loaded()); }
+  void SetUp() override { ASSERT_TRUE(plugin_.loaded()); }
 
   FileRequest requestFor(const std::vector<uint8_t>& bytes) {
-    const std::string path = dir.file("picture.bmp");
+    const std::string path = dir_.file("picture.bmp");
     quorlin::testing::writeFileBytes(path, bytes);
     return fileRequest(path);
   }
@@ -29,8 +29,8 @@ class BmpReading : public ::testing::Test {
   PageEntry readPage(const std::vector<uint8_t>& bytes, std::vector<uint8_t>& image, FileRequest* out = nullptr) {
     FileRequest request = requestFor(bytes);
     PageEntry entry{};
-    EXPECT_EQ(plugin.info(&request), 1);
-    EXPECT_EQ(plugin.file(&request, 0), 1);
+    EXPECT_EQ(plugin_.info(&request), 1);
+    EXPECT_EQ(plugin_.file(&request, 0), 1);
     if (request.pageTable == 0) return entry;
     {
       GlobalLockGuard table(request.pageTable);
@@ -42,8 +42,8 @@ class BmpReading : public ::testing::Test {
     return entry;
   }
 
-  Plugin plugin;
-  quorlin::testing::TempDir dir;
+  Plugin plugin_;
+  quorlin::testing::TempDir dir_;
 };
 
 BmpRecipe eightBit(int32_t width, int32_t height) {
@@ -59,7 +59,7 @@ TEST_F(BmpReading, InitFilterDescribesTheWriterAndKeepsBytesAfterEachText) {
   FilterDescriptor descriptor;
   std::memset(&descriptor, 0, sizeof descriptor);
   std::memset(descriptor.fileTypeText, 'x', sizeof descriptor.fileTypeText);
-  plugin.init(&descriptor, 0, 0);
+  plugin_.init(&descriptor, 0, 0);
   EXPECT_STREQ(descriptor.designer, "Corvalen");
   EXPECT_STREQ(descriptor.name, "BMP Filter");
   EXPECT_EQ(descriptor.version, 0x0150);
@@ -68,8 +68,8 @@ TEST_F(BmpReading, InitFilterDescribesTheWriterAndKeepsBytesAfterEachText) {
   EXPECT_EQ(descriptor.fileTypeText[23], 'x');
   EXPECT_EQ(descriptor.kind, KIND_COLOR_RASTER);
   EXPECT_EQ(descriptor.writerCode, 10);
-  EXPECT_EQ(reinterpret_cast<void*>(plugin.save),
-            reinterpret_cast<void*>(GetProcAddress(plugin.module.get(), "SaveData")));
+  EXPECT_EQ(reinterpret_cast<void*>(plugin_.save),
+            reinterpret_cast<void*>(GetProcAddress(plugin_.module.get(), "SaveData")));
 }
 
 TEST_F(BmpReading, FileInfoReportsKindFormatCompressionAndColours) {
@@ -101,7 +101,7 @@ TEST_F(BmpReading, FileInfoReportsKindFormatCompressionAndColours) {
     const auto bytes = makeBmp(recipe);
     FileRequest request = requestFor(bytes);
     request.reserved364 = request.reserved368 = -1;
-    ASSERT_EQ(plugin.info(&request), 1) << c.bits;
+    ASSERT_EQ(plugin_.info(&request), 1) << c.bits;
     EXPECT_EQ(request.kind, c.kind) << c.bits;
     EXPECT_STREQ(request.formatText, c.format) << c.bits;
     EXPECT_STREQ(request.compressionText, c.compressionText) << c.bits;
@@ -151,18 +151,18 @@ TEST_F(BmpReading, RefusedSourcesLeaveTheRecordAsItWas) {
       std::memset(request.formatText, 'z', sizeof request.formatText);
       request.width = 99;
       const FileRequest before = request;
-      EXPECT_EQ(plugin.info(&request), 0) << c.what;
+      EXPECT_EQ(plugin_.info(&request), 0) << c.what;
       EXPECT_EQ(lastErrorKind(), c.kind) << c.what;
       EXPECT_EQ(std::memcmp(&before, &request, sizeof request), 0) << c.what;
-      EXPECT_EQ(plugin.file(&request, 0), 0) << c.what;
+      EXPECT_EQ(plugin_.file(&request, 0), 0) << c.what;
       EXPECT_EQ(lastErrorKind(), c.kind) << c.what;
       EXPECT_EQ(request.pageTable, 0u) << c.what;
     }
   }
-  FileRequest missing = fileRequest(dir.file("absent.bmp"));
-  EXPECT_EQ(plugin.info(&missing), 0);
+  FileRequest missing = fileRequest(dir_.file("absent.bmp"));
+  EXPECT_EQ(plugin_.info(&missing), 0);
   EXPECT_EQ(lastErrorKind(), ErrorKind::InputOutput);
-  EXPECT_EQ(plugin.file(&missing, 0), 0);
+  EXPECT_EQ(plugin_.file(&missing, 0), 0);
   EXPECT_EQ(lastErrorKind(), ErrorKind::InputOutput);
 }
 
@@ -173,8 +173,8 @@ TEST_F(BmpReading, InfoHeaderDibIsTheFileFromOffset14WithTheTableAsPalette) {
   for (uint32_t i = 0; i < 16; ++i) recipe.colours[i] = 0x010203 * i;
   const auto bytes = makeBmp(recipe);
   FileRequest request = requestFor(bytes);
-  ASSERT_EQ(plugin.info(&request), 1);
-  ASSERT_EQ(plugin.file(&request, 0), 1);
+  ASSERT_EQ(plugin_.info(&request), 1);
+  ASSERT_EQ(plugin_.file(&request, 0), 1);
   EXPECT_EQ(request.pageCount, 1);
   {
     GlobalLockGuard table(request.pageTable);
@@ -229,8 +229,8 @@ TEST_F(BmpReading, PalettesByBitCount) {
   std::vector<uint8_t> dib;
   const PageEntry cube = [&] {
     FileRequest request = requestFor(makeBmp(truecolour));
-    EXPECT_EQ(plugin.info(&request), 1);
-    EXPECT_EQ(plugin.file(&request, 0), 1);
+    EXPECT_EQ(plugin_.info(&request), 1);
+    EXPECT_EQ(plugin_.file(&request, 0), 1);
     PageEntry entry{};
     GlobalLockGuard table(request.pageTable);
     std::memcpy(&entry, table.data(), sizeof entry);
@@ -266,9 +266,9 @@ TEST_F(BmpReading, NegativeHeightColourStaysTopDownAndBilevelConvertsInStoredOrd
   bilevel.colours = {0xFFFFFF, 0};
   bilevel.pixels = {0xF0, 0, 0, 0, 0x0F, 0, 0, 0};  // stored top row first
   FileRequest mono = requestFor(makeBmp(bilevel));
-  ASSERT_EQ(plugin.info(&mono), 1);
+  ASSERT_EQ(plugin_.info(&mono), 1);
   EXPECT_EQ(mono.height, 2);  // a run image always runs from the top
-  ASSERT_EQ(plugin.file(&mono, 0), 1);
+  ASSERT_EQ(plugin_.file(&mono, 0), 1);
   {
     GlobalLockGuard table(mono.pageTable);
     const auto rows = drawRunImage(reinterpret_cast<const PageEntry*>(table.data())->image);
@@ -299,8 +299,8 @@ TEST_F(BmpReading, ProgressAfterEachChunkAndCancelFreesEverything) {
     UniqueGlobal memory;
     FileRequest request = fromMemory ? memoryRequest(bytes, memory) : requestFor(bytes);
     request.progress = progress.get();
-    ASSERT_EQ(plugin.info(&request), 1);
-    ASSERT_EQ(plugin.file(&request, 0), 1);
+    ASSERT_EQ(plugin_.info(&request), 1);
+    ASSERT_EQ(plugin_.file(&request, 0), 1);
     EXPECT_EQ(calls, (std::vector<int32_t>{50, 100}));
     releasePage(request, false);
 
@@ -308,7 +308,7 @@ TEST_F(BmpReading, ProgressAfterEachChunkAndCancelFreesEverything) {
     g_stopAt = 1;
     const size_t blocks = QuorlinLiveGlobalBlocks();
     request.pageCount = 5;
-    EXPECT_EQ(plugin.file(&request, 0), 0);
+    EXPECT_EQ(plugin_.file(&request, 0), 0);
     EXPECT_EQ(calls, std::vector<int32_t>{50});
     EXPECT_EQ(request.pageTable, 0u);
     EXPECT_EQ(request.pageCount, 0);
@@ -321,7 +321,7 @@ TEST_F(BmpReading, GetFileCopiesWhateverSizeTheRecordHolds) {
   FileRequest request = requestFor(makeBmp(eightBit(4, 4)));
   request.width = 7;
   request.height = 9;
-  ASSERT_EQ(plugin.file(&request, 0), 1);
+  ASSERT_EQ(plugin_.file(&request, 0), 1);
   {
     GlobalLockGuard table(request.pageTable);
     const auto* entry = reinterpret_cast<const PageEntry*>(table.data());

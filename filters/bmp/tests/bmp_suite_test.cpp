@@ -82,11 +82,11 @@ struct Reference {
 
 class Suite : public ::testing::TestWithParam<bool> {
  protected:
-  Plugin plugin;
+  Plugin plugin_;
 };
 
 TEST_P(Suite, EveryGoodColourFileEqualsItsReference) {
-  ASSERT_TRUE(plugin.loaded());
+  ASSERT_TRUE(plugin_.loaded());
   const Reference good[] = {
       {"g/pal4.bmp", "pal4"},         {"g/pal4gs.bmp", "pal4gs"},       {"g/pal4rle.bmp", "pal4"},
       {"g/pal8.bmp", "pal8"},         {"g/pal8-0.bmp", "pal8"},         {"g/pal8gs.bmp", "pal8gs"},
@@ -99,7 +99,7 @@ TEST_P(Suite, EveryGoodColourFileEqualsItsReference) {
   };
   for (const Reference& ref : good) {
     Page page;
-    ASSERT_TRUE(readPage(plugin, ref.file, GetParam(), page)) << ref.file;
+    ASSERT_TRUE(readPage(plugin_, ref.file, GetParam(), page)) << ref.file;
     EXPECT_EQ(page.request.kind, KIND_COLOR_RASTER) << ref.file;
     expectPaletteMatchesTable(page, ref.file);
     expectSamePicture(decodeDib(page.image), readPng(suiteFile("ref/") + ref.png + ".png"), ref.file);
@@ -107,11 +107,11 @@ TEST_P(Suite, EveryGoodColourFileEqualsItsReference) {
 }
 
 TEST_P(Suite, GoodBilevelFilesAreBlackExactlyWhereTheColourTableSays) {
-  ASSERT_TRUE(plugin.loaded());
+  ASSERT_TRUE(plugin_.loaded());
   const Reference good[] = {{"g/pal1.bmp", "pal1"}, {"g/pal1wb.bmp", "pal1"}, {"g/pal1bg.bmp", "pal1bg"}};
   for (const Reference& ref : good) {
     Page page;
-    ASSERT_TRUE(readPage(plugin, ref.file, GetParam(), page)) << ref.file;
+    ASSERT_TRUE(readPage(plugin_, ref.file, GetParam(), page)) << ref.file;
     EXPECT_EQ(page.request.kind, KIND_MONO_RASTER) << ref.file;
     EXPECT_EQ(page.request.colors, 2) << ref.file;
     // Entry 0 pure white: set bits (entry 1) are black; otherwise clear bits (entry 0).
@@ -131,7 +131,7 @@ TEST_P(Suite, GoodBilevelFilesAreBlackExactlyWhereTheColourTableSays) {
 }
 
 TEST_P(Suite, QuestionableFilesAreReadOrRefusedAsDecided) {
-  ASSERT_TRUE(plugin.loaded());
+  ASSERT_TRUE(plugin_.loaded());
   enum Outcome { Refused, Read, MatchesReference };
   const struct {
     const char* file;
@@ -161,7 +161,7 @@ TEST_P(Suite, QuestionableFilesAreReadOrRefusedAsDecided) {
   };
   for (const auto& c : cases) {
     Page page;
-    const auto result = readPage(plugin, c.file, GetParam(), page);
+    const auto result = readPage(plugin_, c.file, GetParam(), page);
     EXPECT_EQ(static_cast<bool>(result), c.outcome != Refused) << c.file << ": " << result.message();
     if (c.outcome == Refused) {
       EXPECT_EQ(lastErrorKind(), c.refusal) << c.file;
@@ -172,7 +172,7 @@ TEST_P(Suite, QuestionableFilesAreReadOrRefusedAsDecided) {
 }
 
 TEST_P(Suite, BadFilesAreRefusedOrReadSafely) {
-  ASSERT_TRUE(plugin.loaded());
+  ASSERT_TRUE(plugin_.loaded());
   const struct {
     const char* name;
     ErrorKind kind;
@@ -182,7 +182,7 @@ TEST_P(Suite, BadFilesAreRefusedOrReadSafely) {
                  {"b/shortfile.bmp", ErrorKind::CutShort}};
   for (const auto& c : refused) {
     Page page;
-    EXPECT_FALSE(readPage(plugin, c.name, GetParam(), page)) << c.name;
+    EXPECT_FALSE(readPage(plugin_, c.name, GetParam(), page)) << c.name;
     EXPECT_EQ(lastErrorKind(), c.kind) << c.name;
   }
   // The rest may be read (damaged run-length codes decode as far as they go).
@@ -192,7 +192,7 @@ TEST_P(Suite, BadFilesAreRefusedOrReadSafely) {
                           "b/rgb16-880.bmp"};
   for (const char* name : others) {
     Page page;
-    (void)readPage(plugin, name, GetParam(), page);
+    (void)readPage(plugin_, name, GetParam(), page);
   }
 }
 

@@ -42,7 +42,7 @@ int32_t WINAPIV recordSaveProgress(int32_t arg, int32_t zero1, int32_t percent, 
 
 class BmpWriting : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(plugin.loaded()); }
+  void SetUp() override { ASSERT_TRUE(plugin_.loaded()); }
 
   int32_t save(const std::string& path, const std::vector<uint8_t>& dib, DWORD progress = 0) {
     UniqueGlobal block = blockWith(dib);
@@ -51,11 +51,11 @@ class BmpWriting : public ::testing::Test {
     request.image = block.get();
     request.progress = progress;
     request.progressArg = 4242;
-    return plugin.save(path.c_str(), &request);
+    return plugin_.save(path.c_str(), &request);
   }
 
-  Plugin plugin;
-  quorlin::testing::TempDir dir;
+  Plugin plugin_;
+  quorlin::testing::TempDir dir_;
 };
 
 TEST_F(BmpWriting, FileHeaderNamesTheSizeAndWhereThePixelsStart) {
@@ -72,7 +72,7 @@ TEST_F(BmpWriting, FileHeaderNamesTheSizeAndWhereThePixelsStart) {
   };
   for (const auto& c : cases) {
     const auto dib = dibOf(c.recipe);
-    const std::string path = dir.file("out.bmp");
+    const std::string path = dir_.file("out.bmp");
     ASSERT_EQ(save(path, dib), SAVE_WRITTEN) << c.what;
     const auto written = quorlin::testing::readFileBytes(path);
     ASSERT_EQ(written.size(), dib.size() + 14) << c.what;
@@ -101,13 +101,13 @@ TEST_F(BmpWriting, ProgressBeforeEachStepWhoseWholePercentageChanged) {
     std::vector<uint8_t> dib(c.bytes, 0x33);
     putU32(dib.data(), 40);
     calls.clear();
-    const std::string path = dir.file("steps.bmp");
+    const std::string path = dir_.file("steps.bmp");
     ASSERT_EQ(save(path, dib, progress.get()), SAVE_WRITTEN);
     EXPECT_EQ(calls, c.expected) << c.bytes;
     EXPECT_EQ(quorlin::testing::readFileBytes(path).size(), c.bytes + 14);
   }
   calls.clear();
-  ASSERT_EQ(save(dir.file("quiet.bmp"), std::vector<uint8_t>(64, 0x28), 0), SAVE_WRITTEN);
+  ASSERT_EQ(save(dir_.file("quiet.bmp"), std::vector<uint8_t>(64, 0x28), 0), SAVE_WRITTEN);
   EXPECT_TRUE(calls.empty());
   g_calls = nullptr;
 }
@@ -116,7 +116,7 @@ TEST_F(BmpWriting, ResultCodesAndWhenNothingIsWritten) {
   const auto dib = dibOf(dibSpec(24, 0, 0));
   UniqueGlobal block = blockWith(dib);
   UniqueGlobal tiny = blockWith(std::vector<uint8_t>{40, 0, 0, 0, 1, 0});
-  const std::string path = dir.file("nothing.bmp");
+  const std::string path = dir_.file("nothing.bmp");
   const struct {
     const char* what;
     int32_t imageType;
@@ -130,10 +130,10 @@ TEST_F(BmpWriting, ResultCodesAndWhenNothingIsWritten) {
     SaveRequest request{};
     request.imageType = c.imageType;
     request.image = c.image;
-    EXPECT_EQ(plugin.save(path.c_str(), &request), SAVE_WRITTEN) << c.what;
+    EXPECT_EQ(plugin_.save(path.c_str(), &request), SAVE_WRITTEN) << c.what;
     EXPECT_FALSE(std::filesystem::exists(path)) << c.what;
   }
-  EXPECT_EQ(save(dir.file("no/such/folder/x.bmp"), dib), SAVE_CANNOT_CREATE);
+  EXPECT_EQ(save(dir_.file("no/such/folder/x.bmp"), dib), SAVE_CANNOT_CREATE);
   EXPECT_EQ(lastErrorKind(), ErrorKind::InputOutput);
   if (std::filesystem::exists("/dev/full")) {
     EXPECT_EQ(save("/dev/full", dib), SAVE_WRITE_FAILED);
@@ -144,8 +144,8 @@ TEST_F(BmpWriting, ResultCodesAndWhenNothingIsWritten) {
 TEST_F(BmpWriting, ASuiteFileReadAndSavedComesBackByteForByte) {
   const std::string original = quorlin::testing::testDataDir() + "/bmp/g/pal8.bmp";
   FileRequest request = fileRequest(original);
-  ASSERT_EQ(plugin.info(&request), 1);
-  ASSERT_EQ(plugin.file(&request, 0), 1);
+  ASSERT_EQ(plugin_.info(&request), 1);
+  ASSERT_EQ(plugin_.file(&request, 0), 1);
   HGLOBAL dib = 0;
   {
     GlobalLockGuard table(request.pageTable);
@@ -154,8 +154,8 @@ TEST_F(BmpWriting, ASuiteFileReadAndSavedComesBackByteForByte) {
   SaveRequest save{};
   save.imageType = 1;
   save.image = dib;
-  const std::string copy = dir.file("copy.bmp");
-  EXPECT_EQ(plugin.save(copy.c_str(), &save), SAVE_WRITTEN);
+  const std::string copy = dir_.file("copy.bmp");
+  EXPECT_EQ(plugin_.save(copy.c_str(), &save), SAVE_WRITTEN);
   releasePage(request, false);
   EXPECT_EQ(quorlin::testing::readFileBytes(copy), quorlin::testing::readFileBytes(original));
 }
@@ -181,12 +181,12 @@ TEST_F(BmpWriting, QueryCompressionAnswers) {
   for (const auto& c : cases) {
     UniqueGlobal block = blockWith(c.block);
     int32_t answer = -1;
-    EXPECT_EQ(plugin.query(&answer, block.get(), c.question), c.result) << c.what;
+    EXPECT_EQ(plugin_.query(&answer, block.get(), c.question), c.result) << c.what;
     EXPECT_EQ(answer, c.answer) << c.what;
     EXPECT_EQ(GlobalFlags(block.get()) & 0xFF, 0u) << c.what << ": left locked";
   }
   int32_t answer = -1;
-  EXPECT_EQ(plugin.query(&answer, 0, 1), 0);
+  EXPECT_EQ(plugin_.query(&answer, 0, 1), 0);
   EXPECT_EQ(answer, -1);
 }
 

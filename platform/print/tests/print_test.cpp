@@ -15,33 +15,18 @@
 #include "quorlin/platform/print.h"
 #include "quorlin/platform/unique_handles.h"
 #include "quorlin/testing/pdf_reader.h"
+#include "quorlin/testing/programs.h"
 #include "quorlin/testing/temp_dir.h"
 
 namespace quorlin::platform {
 namespace {
 
+using quorlin::testing::EnvSetting;
+
 using quorlin::testing::TempDir;
 
 void deleteDC(HANDLE dc) { DeleteDC(dc); }
 using UniqueDC = UniqueHandle<deleteDC>;
-
-// Sets an environment variable for a test's length.
-class EnvSetting {
- public:
-  EnvSetting(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) previous_ = old;
-    if (value) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~EnvSetting() {
-    if (previous_) ::setenv(name_, previous_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> previous_;
-};
 
 DEVMODEA settings(int16_t paper, int16_t dpi, bool landscape = false) {
   DEVMODEA mode{};

@@ -10,6 +10,7 @@
 
 #include "quorlin/filters/byte_reader.h"
 #include "quorlin/g4fixture/tiled_g4.h"
+#include "quorlin/testing/programs.h"
 #include "quorlin/testing/temp_dir.h"
 
 namespace {
@@ -22,18 +23,10 @@ class Cli : public ::testing::Test {
  protected:
   // Runs quorlin with `args`; keeps what it printed.
   int run(const std::string& args) {
-    const std::string command = std::string(QUORLIN_BINARY_DIR) + "/bin/quorlin " + args + " > " +
-                                dir_.file("out.txt") + " 2> " + dir_.file("err.txt");
-    const int status = quorlin::testing::runCommand(command);
-    out_ = slurp(dir_.file("out.txt"));
-    err_ = slurp(dir_.file("err.txt"));
-    return status;
-  }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    auto result = quorlin::testing::runQuorlin(args, dir_.path());
+    out_ = std::move(result.out);
+    err_ = std::move(result.err);
+    return result.status;
   }
   std::string drawing(const std::string& name, bool intergraph) {
     // EDMICS stores its width in bytes: a width of whole bytes comes back exactly.

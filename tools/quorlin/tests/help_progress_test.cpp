@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "quorlin/testing/programs.h"
 #include "quorlin/testing/temp_dir.h"
 
 namespace {
@@ -16,25 +17,18 @@ class HelpAndProgress : public ::testing::Test {
  protected:
   std::string quorlin() const { return std::string(QUORLIN_BINARY_DIR) + "/bin/quorlin"; }
   int run(const std::string& args) {
-    const int status = support::runCommand(quorlin() + " " + args + " > " + dir_.file("out.txt") + " 2> " +
-                                      dir_.file("err.txt"));
-    out_ = slurp(dir_.file("out.txt"));
-    err_ = slurp(dir_.file("err.txt"));
-    return status;
+    auto result = support::runQuorlin(args, dir_.path());
+    out_ = std::move(result.out);
+    err_ = std::move(result.err);
+    return result.status;
   }
   // Runs quorlin with standard error (and output) on a pseudo-terminal; what
   // the terminal showed lands in term_.
   int runOnTerminal(const std::string& args) {
     const int status = support::runCommand("script -qefc '" + quorlin() + " " + args + "' " +
                                       dir_.file("term.txt") + " > /dev/null 2>&1");
-    term_ = slurp(dir_.file("term.txt"));
+    term_ = support::readTextFile(dir_.file("term.txt"));
     return status;
-  }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
   }
   std::string picture() const { return support::testDataDir() + "/bmp/g/pal8.bmp"; }
 

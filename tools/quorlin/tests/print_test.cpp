@@ -18,6 +18,7 @@
 #include "quorlin/filters/byte_reader.h"
 #include "quorlin/g4fixture/tiled_g4.h"
 #include "quorlin/testing/pdf_reader.h"
+#include "quorlin/testing/programs.h"
 #include "quorlin/testing/temp_dir.h"
 
 namespace {
@@ -39,20 +40,10 @@ class PrintCommand : public ::testing::Test {
   }
   // Runs quorlin with `args` after the environment settings `env`.
   int run(const std::string& env, const std::string& args) {
-    const std::string command = env + std::string(QUORLIN_BINARY_DIR) + "/bin/quorlin " + args + " > " +
-                                dir_.file("out.txt") + " 2> " + dir_.file("err.txt");
-    const int status = quorlin::testing::runCommand(command);
-    out_ = slurp(dir_.file("out.txt"));
-    err_ = slurp(dir_.file("err.txt"));
-    fs::remove(dir_.file("out.txt"));
-    fs::remove(dir_.file("err.txt"));
-    return status;
-  }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    auto result = quorlin::testing::runQuorlin(args, dir_.path(), env);
+    out_ = std::move(result.out);
+    err_ = std::move(result.err);
+    return result.status;
   }
   // The printed page as stored against the drawing seen at 2:1 from (x0, y0)
   // in a 612-pixel-wide, 300-pixel-high window: 306 x 150 units, so 612 x 300

@@ -12,6 +12,7 @@
 #include "quorlin/platform/comcat.h"
 #include "quorlin/platform/registry.h"
 #include "quorlin/testing/private_hive.h"
+#include "quorlin/testing/programs.h"
 
 namespace {
 
@@ -24,18 +25,10 @@ class Register : public ::testing::Test {
  protected:
   // Runs quorlin with `args` on the private hive; keeps what it printed.
   int run(const std::string& args) {
-    const std::string command = std::string(QUORLIN_BINARY_DIR) + "/bin/quorlin " + args + " > " +
-                                output_.file("out.txt") + " 2> " + output_.file("err.txt");
-    const int status = quorlin::testing::runCommand(command);
-    out_ = slurp(output_.file("out.txt"));
-    err_ = slurp(output_.file("err.txt"));
-    return status;
-  }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
+    auto result = quorlin::testing::runQuorlin(args, output_.path());
+    out_ = std::move(result.out);
+    err_ = std::move(result.err);
+    return result.status;
   }
   static std::string controlModule() {
     return fs::canonical(quorlin::testing::moduleDir() + "/libquorlin.so").string();
