@@ -53,6 +53,11 @@ TForm2::TForm2(QWidget* parent) : QDialog(parent) {
   place(Button1, 91, 228, 85, 26);
   Button1->setDefault(true);
   connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(); });
+  setObjectName(QStringLiteral("Form2"));
+  GroupBox1->setObjectName(QStringLiteral("GroupBox1"));
+  Image1->setObjectName(QStringLiteral("Image1"));
+  Button1->setObjectName(QStringLiteral("Button1"));
+  for (int i = 0; i < 7; ++i) Labels[i]->setObjectName(QStringLiteral("Label%1").arg(i + 1));
   FormCreate();
 }
 

@@ -95,6 +95,7 @@ TForm1::TForm1(const QString& startFolder, QWidget* parent) : QWidget(parent) {
   makeInfo();
   makeImage();
   setTabOrder();
+  nameComponents();
   qApp->installEventFilter(this);  // key preview
   FormCreate();
 }
@@ -172,6 +173,19 @@ void TForm1::makeImage() {
   Quorlin1->OnClickOut = [this](int16_t button, int32_t x, int32_t y) { Quorlin1ClickOut(button, x, y); };
   Quorlin1->OnProgress = [this](int16_t percent) { Quorlin1Progress(percent); };
   Quorlin1->OnViewComplete = [this](int16_t status) { Quorlin1ViewComplete(status); };
+}
+
+// Each component is found in the widget tree by its name.
+void TForm1::nameComponents() {
+  setObjectName(QStringLiteral("Form1"));
+  const std::pair<QWidget*, const char*> components[] = {
+      {GroupBox1, "GroupBox1"}, {FileListBox1, "FileListBox1"}, {DirectoryListBox1, "DirectoryListBox1"},
+      {DriveComboBox1, "DriveComboBox1"}, {GroupBox2, "GroupBox2"}, {Label3, "Label3"}, {Button4, "Button4"},
+      {Button5, "Button5"}, {Button6, "Button6"}, {Button7, "Button7"}, {Button9, "Button9"},
+      {Button10, "Button10"}, {ComboBox1, "ComboBox1"}, {Button1, "Button1"}, {Button2, "Button2"},
+      {Button3, "Button3"}, {GroupBox3, "GroupBox3"}, {Label1, "Label1"}, {Label2, "Label2"},
+      {ProgressBar1, "ProgressBar1"}, {Edit1, "Edit1"}, {GroupBox4, "GroupBox4"}, {Quorlin1, "Quorlin1"}};
+  for (const auto& [component, name] : components) component->setObjectName(QString::fromLatin1(name));
 }
 
 // Within each group box the order of the components' table.

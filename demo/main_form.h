@@ -67,6 +67,7 @@ class TForm1 final : public QWidget {
   void makeInfo();
   void makeImage();
   void setTabOrder();
+  void nameComponents();
 
   void FormCreate();
   void FormKeyPress(int key);

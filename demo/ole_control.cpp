@@ -62,10 +62,12 @@ OleControl::OleControl(const char* progId, const CLSID& expectedClass, QWidget* 
   if (!create(progId, expectedClass)) host_.reset();
 }
 
-// The control lets go of the window before the window goes.
+// The control lets go of the window before the window goes; its module is
+// unloaded once nothing of it is alive.
 OleControl::~OleControl() {
   if (host_) host_->release();
   host_.reset();
+  CoFreeUnusedLibraries();
 }
 
 bool OleControl::create(const char* progId, const CLSID& expectedClass) {
