@@ -99,6 +99,9 @@ TEST_F(DemoScreenTest, EveryComponentSitsWhereTheFormsPutIt) {
     EXPECT_GE(about->Labels[i]->y(), about->Image1->geometry().bottom()) << "the lines sit under the logo";
     EXPECT_LE(about->Labels[i]->geometry().bottom(), about->GroupBox1->height());
   }
+  const QString docs = QString::fromLocal8Bit(std::getenv("QUORLIN_BUILD_DIR")) + QStringLiteral("/docs");
+  QDir().mkpath(docs);
+  EXPECT_TRUE(about->grab().save(docs + QStringLiteral("/quorlin_demo_about.png")));
   about->hide();
 }
 
