@@ -44,7 +44,7 @@ QString shownName(const QString& folder) {
 QStringList mountPoints() {
   QStringList mounts;
   for (const QStorageInfo& volume : QStorageInfo::mountedVolumes())
-    if (volume.isValid() && volume.isReady()) mounts << volume.rootPath();
+    if (volume.isValid() && volume.isReady() && QFileInfo(volume.rootPath()).isDir()) mounts << volume.rootPath();
   mounts.removeDuplicates();
   std::sort(mounts.begin(), mounts.end());
   return mounts;
