@@ -109,6 +109,8 @@ struct CommandCase {
   int16_t action;
 };
 
+void PrintTo(const CommandCase& tested, std::ostream* out) { *out << tested.button; }
+
 class CommandButtonTest : public DemoTest, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(CommandButtonTest, ShowsItsBusyTextSetsItsActionAndEndsOk) {
