@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "quorlin/filters/byte_reader.h"
 #include "quorlin/g4fixture/tiled_g4.h"
 #include "quorlin/testing/programs.h"
@@ -22,8 +24,8 @@ namespace fs = std::filesystem;
 class Cli : public ::testing::Test {
  protected:
   // Runs quorlin with `args`; keeps what it printed.
-  int run(const std::string& args) {
-    auto result = quorlin::testing::runQuorlin(args, dir_.path());
+  int run(const std::string& args, const std::string& env = "") {
+    auto result = quorlin::testing::runQuorlin(args, dir_.path(), env);
     out_ = std::move(result.out);
     err_ = std::move(result.err);
     return result.status;
@@ -207,6 +209,106 @@ TEST_F(Cli, MenuListsWhatARightClickShows) {
             "101 Zoom All enabled\n102 Zoom Window enabled\n103 Zoom Width enabled\n104 Pan enabled\n-\n"
             "109 Print enabled\n-\n105 Zoom Up enabled\n106 Zoom Down enabled\n-\n"
             "111 Filters... enabled\n110 About... enabled\n");
+}
+
+// Every good picture of the BMP Suite is described, converted and rendered
+// through the engine; a picture stored top-down comes out as its bottom-up
+// twin does.
+TEST_F(Cli, EveryGoodBmpSuitePictureIsDescribedConvertedAndRendered) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(quorlin::testing::testDataDir() + "/bmp/g")) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 27u);
+  for (const fs::path& file : files) {
+    const std::string name = file.stem().string();
+    ASSERT_EQ(run("info " + file.string()), 0) << name << "\n" << err_;
+    EXPECT_NE(out_.find("\nheight: "), std::string::npos) << out_;
+    EXPECT_EQ(out_.find("height: -"), std::string::npos) << name << "\n" << out_;
+    EXPECT_EQ(out_.find("height: 0\n"), std::string::npos) << name << "\n" << out_;
+    EXPECT_EQ(run("convert " + file.string() + " -o " + dir_.file(name + ".png")), 0) << name << "\n" << err_;
+    EXPECT_EQ(run("render " + file.string() + " -o " + dir_.file(name + ".view.png") + " --size 64x48"), 0)
+        << name << "\n" << err_;
+    const auto png = quorlin::testing::readFileBytes(dir_.file(name + ".view.png"));
+    ASSERT_GT(png.size(), 24u) << name;
+    EXPECT_EQ(png[19], 64) << name;
+    EXPECT_EQ(png[23], 48) << name;
+  }
+  ASSERT_EQ(run("info " + quorlin::testing::testDataDir() + "/bmp/g/pal8topdown.bmp"), 0) << err_;
+  EXPECT_NE(out_.find("width: 127\nheight: 64\n"), std::string::npos) << out_;
+  for (const char* made : {".png", ".view.png"})
+    EXPECT_EQ(quorlin::testing::readFileBytes(dir_.file(std::string("pal8topdown") + made)),
+              quorlin::testing::readFileBytes(dir_.file(std::string("pal8") + made)))
+        << made;
+}
+
+// info answers from the header: the filter's GetFile is never called for a
+// raster file, however large its picture; convert calls it.
+TEST_F(Cli, InfoReadsNoPageOfARasterFile) {
+  const std::string plugins = std::string(QUORLIN_BINARY_DIR) + "/test-plugins";
+  const std::string log = dir_.file("calls.log");
+  const std::string env = "QUORLIN_TEST_PLUGIN_LOG=" + log + " ";
+  quorlin::testing::writeFileBytes(dir_.file("32000x24000.tst"), {});
+  quorlin::testing::writeFileBytes(dir_.file("64x32.tst"), {});
+  ASSERT_EQ(run("info " + dir_.file("32000x24000.tst") + " --filters " + plugins, env), 0) << err_;
+  EXPECT_NE(out_.find("width: 32000\nheight: 24000\ncolors: 2\npages: 1\n"), std::string::npos) << out_;
+  EXPECT_EQ(quorlin::testing::readTextFile(log), "GetFileInfo\n");
+  fs::remove(log);
+  ASSERT_EQ(run("convert " + dir_.file("64x32.tst") + " -o " + dir_.file("t.pbm") + " --filters " + plugins, env), 0)
+      << err_;
+  EXPECT_EQ(quorlin::testing::readTextFile(log), "GetFileInfo\nGetFile\n");
+}
+
+// The mistakes a new user makes, each told what it is, with the exit status
+// of a failed file (1) or of a command line misused (2); nothing is written.
+TEST_F(Cli, MistakesAreToldWhatTheyAre) {
+  const std::string source = quorlin::testing::testDataDir() + "/bmp/g/pal8rle.bmp";
+  const std::string a = dir_.file("A.bmp");
+  fs::copy_file(source, a);
+  fs::create_directory(dir_.file("folder"));
+  fs::create_symlink(a, dir_.file("link.bmp"));
+  const struct {
+    std::string args;
+    int status;
+    std::string words;
+  } cases[] = {
+      {"info " + dir_.file("folder"), 1, "quorlin: " + dir_.file("folder") + ": is a folder, not a file\n"},
+      {"info " + dir_.file("none.bmp"), 1, "quorlin: " + dir_.file("none.bmp") + ": no such file\n"},
+      {"render " + a + " -o " + dir_.file("v.png") + " --size 100000x100000", 2,
+       "quorlin: --size is over the limit of 65535x65535\n"},
+      {"render " + a + " -o " + dir_.file("v.png") + " --size 100x", 2, "quorlin: --size takes WxH, e.g. 800x600\n"},
+      {"bogus", 2, "quorlin: unknown command bogus\n"},
+      {"bogus " + a, 2, "quorlin: unknown command bogus\n"},
+      {"info", 2, "quorlin: no file named\n"},
+      {"convert " + a + " -o " + a, 1, "quorlin: " + a + ": the output is the file being read; name another output\n"},
+      {"convert " + a + " -o " + dir_.path() + "/./A.bmp", 1, ": the output is the file being read"},
+      {"convert " + a + " -o " + dir_.file("link.bmp"), 1, ": the output is the file being read"},
+      {"convert " + dir_.file("link.bmp") + " -o " + a, 1, ": the output is the file being read"},
+      {"render " + a + " -o " + a + " --size 10x10", 1, ": the output is the file being read"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.args), c.status) << c.args << "\n" << err_;
+    EXPECT_NE(err_.find(c.words), std::string::npos) << c.args << "\n" << err_;
+    if (c.words.starts_with("quorlin: ")) EXPECT_EQ(err_.rfind(c.words, 0), 0u) << err_;
+  }
+  EXPECT_EQ(quorlin::testing::readFileBytes(a), quorlin::testing::readFileBytes(source));
+  EXPECT_TRUE(fs::is_symlink(dir_.file("link.bmp")));
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos) << entry.path();
+}
+
+// A file the user may not read says so, rather than that no filter reads it.
+// As root, the program runs as nobody, for whom the file is closed.
+TEST_F(Cli, AFileWithoutReadPermissionIsToldSo) {
+  const std::string locked = dir_.file("locked.bmp");
+  fs::copy_file(quorlin::testing::testDataDir() + "/bmp/g/pal8.bmp", locked);
+  fs::permissions(locked, fs::perms::owner_write);
+  std::string env;
+  if (::geteuid() == 0) {
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    env = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  EXPECT_EQ(run("info " + locked, env), 1);
+  EXPECT_EQ(err_, "quorlin: " + locked + ": permission denied\n");
 }
 
 }  // namespace

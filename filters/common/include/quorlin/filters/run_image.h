@@ -73,6 +73,9 @@ class RunImageWriter {
   RunImageWriter& operator=(const RunImageWriter&) = delete;
 
   bool ok() const { return !failed_; }
+  // Whether the image was given up because it needed more blocks than its
+  // header lists.
+  bool outOfBlocks() const { return outOfBlocks_; }
   // Why the image was given up; meaningful once ok() is false and before finish().
   Error failure() const { return fail(failureKind_, failureText_); }
 
@@ -98,6 +101,7 @@ class RunImageWriter {
   BlockRule rule_;
   bool zeroFill_;
   bool failed_ = false;
+  bool outOfBlocks_ = false;
   ErrorKind failureKind_ = ErrorKind::OutOfMemory;
   const char* failureText_ = "";
   UniqueGlobal header_;
