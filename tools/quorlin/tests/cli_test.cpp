@@ -100,7 +100,8 @@ TEST_F(Cli, BadFilesFailWithOneLineAndLeaveNoOutput) {
 }
 
 // Every damaged file of the test data: refused with the plug-in's own
-// reason on one line, or read with its warning on one line.
+// reason on one line, or read with its warning on one line. info reads the
+// headers only; damage found in the pixels is told by convert.
 TEST_F(Cli, InfoOnEachDamagedTestFileGivesThePluginsOwnWords) {
   const struct {
     const char* file;
@@ -115,14 +116,14 @@ TEST_F(Cli, InfoOnEachDamagedTestFileGivesThePluginsOwnWords) {
       {"bmp/b/badheadersize.bmp", 0, ": warning: a bitmap header of 66 bytes is of no known kind"},
       {"bmp/b/badpalettesize.bmp", 1, ": the colours-used field 305,402,420 is out of range\n"},
       {"bmp/b/badplanes.bmp", 1, ": the picture has 30,000 planes, not 1\n"},
-      {"bmp/b/badrle.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
-      {"bmp/b/badrle4.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
-      {"bmp/b/badrle4bis.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
-      {"bmp/b/badrle4ter.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
-      {"bmp/b/badrlebis.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
-      {"bmp/b/badrleter.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrle.bmp!", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrle4.bmp!", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrle4bis.bmp!", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrle4ter.bmp!", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrlebis.bmp!", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrleter.bmp!", 0, ": warning: run-length codes reach past the picture's edge"},
       {"bmp/b/badwidth.bmp", 1, ": the width -127 is not positive\n"},
-      {"bmp/b/pal8badindex.bmp", 0, ": warning: 4,793 pixels use colours past the table's 101 entries"},
+      {"bmp/b/pal8badindex.bmp!", 0, ": warning: 4,793 pixels use colours past the table's 101 entries"},
       {"bmp/b/reallybig.bmp", 1, ": a picture of 3,000,000 x 2,000,000 is larger than 1,048,576 a side\n"},
       {"bmp/b/rgb16-880.bmp", 0, ": warning: the blue mask is 0: the picture has no blue\n"},
       {"bmp/b/rletopdown.bmp", 1, ": run-length pictures cannot be stored top-down\n"},
@@ -132,8 +133,11 @@ TEST_F(Cli, InfoOnEachDamagedTestFileGivesThePluginsOwnWords) {
       {"dbf/pyshp_corrupt_too_long.dbf", 0, ": warning: the last 5 bytes are not a whole record and are not shown\n"},
   };
   for (const auto& c : cases) {
-    const std::string file = quorlin::testing::testDataDir() + "/" + c.file;
-    EXPECT_EQ(run("info " + file), c.status) << c.file;
+    // A name ending in '!' is damaged in its pixels.
+    const std::string name = c.file;
+    const bool inPixels = name.back() == '!';
+    const std::string file = quorlin::testing::testDataDir() + "/" + name.substr(0, name.size() - (inPixels ? 1 : 0));
+    EXPECT_EQ(run(inPixels ? "convert " + file + " -o " + dir_.file("out.png") : "info " + file), c.status) << c.file;
     EXPECT_EQ(err_.rfind("quorlin: " + file + c.words, 0), 0u) << c.file << "\n" << err_;
     EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
   }
@@ -266,6 +270,7 @@ TEST_F(Cli, MistakesAreToldWhatTheyAre) {
   fs::copy_file(source, a);
   fs::create_directory(dir_.file("folder"));
   fs::create_symlink(a, dir_.file("link.bmp"));
+  fs::copy_file(source, dir_.file("pic.png"));  // a BMP misnamed, still read by its content
   const struct {
     std::string args;
     int status;
@@ -283,14 +288,18 @@ TEST_F(Cli, MistakesAreToldWhatTheyAre) {
       {"convert " + a + " -o " + dir_.path() + "/./A.bmp", 1, ": the output is the file being read"},
       {"convert " + a + " -o " + dir_.file("link.bmp"), 1, ": the output is the file being read"},
       {"convert " + dir_.file("link.bmp") + " -o " + a, 1, ": the output is the file being read"},
-      {"render " + a + " -o " + a + " --size 10x10", 1, ": the output is the file being read"},
+      {"render " + dir_.file("pic.png") + " -o " + dir_.file("pic.png") + " --size 10x10", 1,
+       ": the output is the file being read"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(run(c.args), c.status) << c.args << "\n" << err_;
     EXPECT_NE(err_.find(c.words), std::string::npos) << c.args << "\n" << err_;
-    if (c.words.starts_with("quorlin: ")) EXPECT_EQ(err_.rfind(c.words, 0), 0u) << err_;
+    if (c.words.starts_with("quorlin: ")) {
+      EXPECT_EQ(err_.rfind(c.words, 0), 0u) << err_;
+    }
   }
   EXPECT_EQ(quorlin::testing::readFileBytes(a), quorlin::testing::readFileBytes(source));
+  EXPECT_EQ(quorlin::testing::readFileBytes(dir_.file("pic.png")), quorlin::testing::readFileBytes(source));
   EXPECT_TRUE(fs::is_symlink(dir_.file("link.bmp")));
   for (const auto& entry : fs::directory_iterator(dir_.path()))
     EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos) << entry.path();
