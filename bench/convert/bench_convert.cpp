@@ -1,9 +1,10 @@
-// bench_convert [WIDTH HEIGHT]: `quorlin convert` of a large drawing to PBM,
+// bench_convert [WIDTH HEIGHT [DIR]]: `quorlin convert` of a large drawing to PBM,
 // end to end, against a small libtiff program decoding the same Group 4
 // tiles from a tiled TIFF and writing the same PBM, and against `vips copy`
 // to PBM. Each side runs as its own process in this one run, timed and
 // measured for peak memory; the ratios are printed. Also `quorlin info` on
-// the same file, which reads the header alone.
+// the same file, which reads the header alone. Given DIR, the files are
+// made there and kept, the dense drawing as dense.tg4 and .tif, for profiling.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -29,6 +30,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Run {
   double seconds = 0;
+  double cpuSeconds = 0;  // user and system, every thread
   long peakKiB = 0;
   bool ok = false;
 };
@@ -54,6 +56,8 @@ Run measure(const std::vector<std::string>& argv) {
   wait4(child, &status, 0, &usage);
   run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   run.peakKiB = usage.ru_maxrss;
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
   run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   return run;
 }
@@ -100,7 +104,7 @@ double makeDrawingFiles(const std::string& dir, int32_t width, int32_t height, i
 }
 
 void print(const char* who, const Run& run) {
-  if (run.ok) std::printf("  %-26s %.3f s, %ld KiB peak\n", who, run.seconds, run.peakKiB);
+  if (run.ok) std::printf("  %-26s %.3f s (%.3f s of processor), %ld KiB peak\n", who, run.seconds, run.cpuSeconds, run.peakKiB);
   else std::printf("  %-26s failed or is missing\n", who);
 }
 
@@ -135,8 +139,9 @@ void compare(const std::string& dir) {
   if (ours.ok && libtiff.ok) {
     std::printf("  the PBMs of quorlin and libtiff are %s\n",
                 sameBytes(dir + "/ours.pbm", dir + "/libtiff.pbm") ? "the same" : "DIFFERENT");
-    std::printf("  time ratio against libtiff %.3f (goal <= 0.6), peak memory ratio %.3f\n",
-                ours.seconds / libtiff.seconds, static_cast<double>(ours.peakKiB) / libtiff.peakKiB);
+    std::printf("  time ratio against libtiff %.3f (goal <= 0.6), processor time ratio %.3f, peak memory ratio %.3f\n",
+                ours.seconds / libtiff.seconds, ours.cpuSeconds / libtiff.cpuSeconds,
+                static_cast<double>(ours.peakKiB) / libtiff.peakKiB);
   }
   if (ours.ok && vips.ok)
     std::printf("  time ratio against vips copy %.3f, peak memory ratio %.3f\n", ours.seconds / vips.seconds,
@@ -149,8 +154,9 @@ int main(int argc, char** argv) {
   const int32_t width = argc > 2 ? std::atoi(argv[1]) : 16000;
   const int32_t height = argc > 2 ? std::atoi(argv[2]) : 12000;
   char folder[] = "/tmp/quorlin-bench-convert-XXXXXX";
-  if (!mkdtemp(folder)) return 1;
-  const std::string dir = folder;
+  const bool keep = argc > 3;
+  if (!keep && !mkdtemp(folder)) return 1;
+  const std::string dir = keep ? argv[3] : folder;
   struct Drawing {
     const char* name;
     int32_t longestStroke;
@@ -160,7 +166,11 @@ int main(int argc, char** argv) {
     std::printf("a %d x %d drawing, %s\n", width, height, drawing.name);
     std::printf("  Group 4 compression %.1f:1\n", makeDrawingFiles(dir, width, height, drawing.longestStroke));
     compare(dir);
+    if (keep)
+      for (const char* ext : {".tg4", ".tif"})
+        std::filesystem::rename(dir + "/drawing" + ext,
+                                dir + (drawing.longestStroke ? "/typical" : "/dense") + ext);
   }
-  std::system(("rm -rf " + dir).c_str());
+  if (!keep) std::system(("rm -rf " + dir).c_str());
   return 0;
 }

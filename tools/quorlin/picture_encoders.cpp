@@ -66,9 +66,12 @@ class PbmRows {
       : out_(out), width_(width), rowBytes_((static_cast<size_t>(width) + 7) / 8),
         chunk_(std::max<size_t>(1, PBM_CHUNK_BYTES / rowBytes_) * rowBytes_) {}
 
-  bool add(std::span<const RunPair> runs) {
+  // `pairs` as a record stores them: each run's end, then its start.
+  bool add(std::span<const uint16_t> pairs) {
     uint8_t* row = nextRow();
-    for (const RunPair& run : runs) blacken(row, std::max<int32_t>(run.start, 0), std::min<int32_t>(run.end, width_));
+    for (size_t k = 0; k + 1 < pairs.size(); k += 2)
+      blacken(row, std::max<int32_t>(static_cast<int16_t>(pairs[k + 1]), 0),
+              std::min<int32_t>(static_cast<int16_t>(pairs[k]), width_));
     return used_ < chunk_.size() || flush();
   }
   bool addWhite(uint64_t count) {
@@ -113,9 +116,9 @@ Status writePbm(HGLOBAL runImage, int32_t width, int32_t height, const std::stri
   if (!out) return fail(ErrorKind::InputOutput, "cannot create the output file");
   PbmRows rows(out.get(), width);
   if (std::fprintf(out.get(), "P4\n%d %d\n", width, height) < 0) return rows.writeFailure();
-  auto walked = reader->forEachLine([&](uint32_t y, std::span<const RunPair> runs) {
+  auto walked = reader->forEachRecord([&](uint32_t y, std::span<const uint16_t> pairs) {
     if (y >= static_cast<uint32_t>(height)) return false;
-    return rows.add(runs);
+    return rows.add(pairs);
   });
   if (!walked) return walked.error();
   if (!rows.addWhite(static_cast<uint64_t>(height) - std::min<uint64_t>(rows.written(), height)) || !rows.flush())
