@@ -30,16 +30,16 @@ class Cli : public ::testing::Test {
     err_ = std::move(result.err);
     return result.status;
   }
-  std::string drawing(const std::string& name, bool intergraph) {
+  std::string drawing(const std::string& name, bool intergraph, int32_t width = 1304, int32_t height = 700) {
     // EDMICS stores its width in bytes: a width of whole bytes comes back exactly.
-    const g4::Bilevel picture = g4::makeDrawing(1304, 700, 7);
+    const g4::Bilevel picture = g4::makeDrawing(width, height, 7);
     const std::string path = dir_.file(name);
     if (intergraph) {
       g4::IntergraphOptions options;
       options.tileSize = 256;
-      quorlin::testing::writeFileBytes(path, g4::intergraphFile(1304, 700, g4::intergraphEntries(picture, options), options));
+      quorlin::testing::writeFileBytes(path, g4::intergraphFile(width, height, g4::intergraphEntries(picture, options), options));
     } else {
-      quorlin::testing::writeFileBytes(path, g4::edmicsFile(1304, 700, g4::edmicsEntries(picture, {})));
+      quorlin::testing::writeFileBytes(path, g4::edmicsFile(width, height, g4::edmicsEntries(picture, {})));
     }
     quorlin::testing::writeFileBytes(dir_.file(name + ".expected.pbm"), g4::pbmBytes(picture));
     return path;
@@ -163,6 +163,11 @@ TEST_F(Cli, InfoAndConvertGiveThePictureCoded) {
     EXPECT_EQ(quorlin::testing::readFileBytes(dir_.file("back.pbm")),
               quorlin::testing::readFileBytes(file + ".expected.pbm"));
   }
+  // PBM rows go out a bounded chunk at a time: a page of several chunks, the
+  // last one part full, comes back whole.
+  const std::string tall = drawing("tall.tg4", false, 16384, 1300);
+  ASSERT_EQ(run("convert " + tall + " -o " + dir_.file("tall.pbm")), 0) << err_;
+  EXPECT_EQ(quorlin::testing::readFileBytes(dir_.file("tall.pbm")), quorlin::testing::readFileBytes(tall + ".expected.pbm"));
 }
 
 TEST_F(Cli, ConvertThroughTheWriterAndRenderToPng) {
