@@ -196,6 +196,8 @@ int runRender(const Options& options) {
     std::fprintf(stderr, "quorlin: render needs -o OUT.png and --size WxH\n");
     return USAGE;
   }
+  if (Status readable = checkReadableFile(options.file); !readable)
+    return failure(options.file, readable.error().message);
   if (Status distinct = checkOutputIsNotSource(options.file, options.output); !distinct)
     return failure(options.output, distinct.error().message);
   ControlRenderRequest request{options.file, options.filterFolder, options.view};

@@ -32,9 +32,8 @@ Error loadFailure(int32_t code) {
   }
 }
 
-// Whether `path` names a file this process may read, and if not, why not in
-// the user's terms: a folder, a missing file and a file without read
-// permission each say so.
+}  // namespace
+
 Status checkReadableFile(const std::string& path) {
   std::error_code error;
   const auto status = std::filesystem::status(path, error);
@@ -50,8 +49,6 @@ Status checkReadableFile(const std::string& path) {
   ::close(fd);
   return ok();
 }
-
-}  // namespace
 
 std::string moduleFolder() {
   return platform::moduleFolderOf(reinterpret_cast<const void*>(&GlobalAlloc)).value_or(std::string());

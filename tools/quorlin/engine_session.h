@@ -18,6 +18,11 @@ namespace quorlin::cli {
 // installed; empty when it cannot be found.
 std::string moduleFolder();
 
+// Whether `path` names a file this process may read, and if not, why not in
+// the user's terms: a folder, a missing file and a file without read
+// permission each say so.
+Status checkReadableFile(const std::string& path);
+
 struct EngineProcs {
   engine_proc::EngineStart start = nullptr;
   engine_proc::EngineStop stop = nullptr;

@@ -283,6 +283,8 @@ TEST_F(Cli, MistakesAreToldWhatTheyAre) {
   } cases[] = {
       {"info " + dir_.file("folder"), 1, "quorlin: " + dir_.file("folder") + ": is a folder, not a file\n"},
       {"info " + dir_.file("none.bmp"), 1, "quorlin: " + dir_.file("none.bmp") + ": no such file\n"},
+      {"render " + dir_.file("folder") + " -o " + dir_.file("v.png") + " --size 10x10", 1,
+       "quorlin: " + dir_.file("folder") + ": is a folder, not a file\n"},
       {"render " + a + " -o " + dir_.file("v.png") + " --size 100000x100000", 2,
        "quorlin: --size is over the limit of 65535x65535\n"},
       {"render " + a + " -o " + dir_.file("v.png") + " --size 100x", 2, "quorlin: --size takes WxH, e.g. 800x600\n"},
