@@ -56,6 +56,22 @@ std::optional<PageEntry> Document::page(int32_t index) const {
   return entry;
 }
 
+void Document::takePageHeightsUpright() {
+  const int32_t count = pageTable_ ? entriesHeld(pageTable_, pageCount_) : 0;
+  if (count == 0) return;
+  GlobalLockGuard lock(pageTable_);
+  if (!lock) return;
+  for (int32_t i = 0; i < count; ++i) {
+    uint8_t* at = lock.data() + static_cast<size_t>(i) * sizeof(PageEntry);
+    PageEntry entry;
+    std::memcpy(&entry, at, sizeof entry);
+    if (entry.height >= 0 || entry.height == INT32_MIN) continue;
+    entry.height = -entry.height;
+    if (entry.bounds[3] < 0 && entry.bounds[3] != INT32_MIN) entry.bounds[3] = -entry.bounds[3];
+    std::memcpy(at, &entry, sizeof entry);
+  }
+}
+
 void Document::releasePictures() {
   if (pageTable_) {
     const int32_t count = entriesHeld(pageTable_, pageCount_);

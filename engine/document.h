@@ -34,6 +34,10 @@ class Document {
   // The page's entry, or nothing when the page is out of range.
   std::optional<PageEntry> page(int32_t index) const;
 
+  // Gives every page stored top-down (a negative height) its height as a
+  // count of rows, and its bounds from the top down.
+  void takePageHeightsUpright();
+
   // Frees every picture, palette, the page table and the layout block.
   void releasePictures();
 

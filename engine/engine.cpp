@@ -39,6 +39,15 @@ class Refusals {
   std::string formats_;
 };
 
+// A colour picture whose rows are stored top-down reports its height negated,
+// as its bitmap header does. The picture keeps its rows as stored, and its
+// renderer reads the order from its header; the document, and every host,
+// sees the height as the count of its rows.
+void takeHeightUpright(DocumentRecord& record) {
+  if (record.kind == KIND_COLOR_RASTER && record.height < 0 && record.height != INT32_MIN)
+    record.height = -record.height;
+}
+
 HKEY ownHandleOf(HKEY key) {
   HKEY own = 0;
   if (key == 0 || RegOpenKeyExA(key, nullptr, 0, KEY_ALL_ACCESS, &own) != ERROR_SUCCESS) return 0;
@@ -121,6 +130,7 @@ bool Engine::open(int preferredFilter, DocumentRecord& record) {
     if (accepted) {
       documents_[&record] = std::make_unique<Document>(index);
       record.acceptedFilter = static_cast<int32_t>(index);
+      takeHeightUpright(record);
       if (words) setLastError(*words);  // the filter's warning goes on to the host
       else clearLastError();
       return true;
@@ -162,6 +172,8 @@ int32_t Engine::load(DocumentRecord& record) {
     return stopped ? ENGINE_LOAD_STOPPED : ENGINE_LOAD_FAILED;
   }
   doc->adoptLoad(record);
+  takeHeightUpright(record);
+  if (record.kind == KIND_COLOR_RASTER) doc->takePageHeightsUpright();
   if (isDocument) {
     // A table reports no size of its own: the document's size is its page's.
     if (auto entry = doc->page(0)) {

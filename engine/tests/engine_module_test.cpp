@@ -2,6 +2,7 @@
 // build: every format loads, renders and closes without leaving anything.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -168,18 +169,31 @@ TEST_F(EngineModule, AOneLineEdmicsPictureDrawsOneLine) {
   e_.close(&record);
 }
 
-TEST_F(EngineModule, AColourPictureDrawsThroughItsPixels) {
-  const std::string path = dir_.file("four.bmp");
-  writeFile(path, bmp24(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x102030}));
-  DocumentRecord record;
-  ASSERT_TRUE(openFile(record, path));
-  EXPECT_EQ(record.kind, KIND_COLOR_RASTER);
-  const auto pixels = render(record, 4, 4, 2.0);
-  const uint32_t expected[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0x102030};
-  for (int y = 0; y < 4; ++y)
-    for (int x = 0; x < 4; ++x)
-      EXPECT_EQ(pixels[static_cast<size_t>(y * 4 + x)], expected[(y / 2) * 2 + x / 2]) << x << "," << y;
-  e_.close(&record);
+// The same picture stored bottom-up and top-down (a negative height): both
+// load with a positive height and page size, and draw the same pixels.
+TEST_F(EngineModule, AColourPictureDrawsThroughItsPixelsStoredEitherWay) {
+  const auto bottomUp = bmp24(2, 2, {0xFF0000, 0x00FF00, 0x0000FF, 0x102030});
+  auto topDown = bottomUp;
+  putU32(&topDown[22], static_cast<uint32_t>(-2));
+  std::copy(bottomUp.begin() + 62, bottomUp.begin() + 70, topDown.begin() + 54);  // rows swapped
+  std::copy(bottomUp.begin() + 54, bottomUp.begin() + 62, topDown.begin() + 62);
+  for (const auto& [name, bytes] : {std::pair{"up.bmp", bottomUp}, std::pair{"down.bmp", topDown}}) {
+    const std::string path = dir_.file(name);
+    writeFile(path, bytes);
+    DocumentRecord record;
+    ASSERT_TRUE(openFile(record, path)) << name;
+    EXPECT_EQ(record.kind, KIND_COLOR_RASTER);
+    EXPECT_EQ(record.height, 2) << name;
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE(e_.pageSize(&record, 0, &width, &height));
+    EXPECT_EQ(height, 2u) << name;
+    const auto pixels = render(record, 4, 4, 2.0);
+    const uint32_t expected[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0x102030};
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x)
+        EXPECT_EQ(pixels[static_cast<size_t>(y * 4 + x)], expected[(y / 2) * 2 + x / 2]) << name << x << "," << y;
+    e_.close(&record);
+  }
 }
 
 TEST_F(EngineModule, ATableTextLandsInsideItsCell) {

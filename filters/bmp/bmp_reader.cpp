@@ -1,7 +1,9 @@
 #include "quorlin/bmp/bmp_reader.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <vector>
 
 #include "bmp_damage.h"
 #include "bmp_source.h"
@@ -16,6 +18,9 @@ namespace quorlin::bmp {
 namespace {
 
 constexpr uint32_t MAX_CORE_COLOURS = 256;
+// The most header bytes read to describe a file: the longest known bitmap
+// header and its colour masks fit many times over.
+constexpr uint64_t MAX_DESCRIBED_HEADER_BYTES = 4096;
 
 // Reads and checks the file header and the bitmap header.
 Expected<BmpFacts> inspectBmp(BmpSource& source) {
@@ -172,14 +177,29 @@ class PageLoad {
   std::array<uint8_t, 3 * MAX_CORE_COLOURS> coreColours_{};
 };
 
+// The faults of the headers, as a load would warn of them, read from the
+// bitmap header and the colour masks behind it without the pixels.
+Expected<Warning> headerDamage(BmpSource& source, const BmpFacts& facts) {
+  const DibHeader& header = facts.header;
+  const uint64_t wanted = std::max<uint64_t>(header.size, header.hasMasks() ? DibMaskOffset(header) + 12 : 0);
+  const uint64_t held = facts.sourceBytes - DIB_FILE_HEADER_BYTES;
+  std::vector<uint8_t> headers(static_cast<size_t>(std::min({wanted, held, MAX_DESCRIBED_HEADER_BYTES})));
+  if (!source.readAt(DIB_FILE_HEADER_BYTES, headers)) return fail(ErrorKind::InputOutput, "the bitmap header cannot be read");
+  LoadFeedback feedback;
+  noteHeaderDamage(facts, headers, feedback);
+  return feedback.warning();
+}
+
 }  // namespace
 
-Status describeBmp(FileRequest& request) {
+Expected<Warning> describeBmp(FileRequest& request) {
   auto source = BmpSource::open(request);
   if (!source) return source.error();
   const auto facts = inspectBmp(*source);
   if (!facts) return facts.error();
   const DibHeader& header = facts->header;
+  auto damage = headerDamage(*source, *facts);
+  if (!damage) return damage.error();
   const int32_t colours = colourCount(header);
   const bool mono = colours <= 2;
   request.kind = mono ? KIND_MONO_RASTER : KIND_COLOR_RASTER;
@@ -193,7 +213,7 @@ Status describeBmp(FileRequest& request) {
   request.reserved364 = 0;
   request.reserved368 = 0;
   request.fileSize = static_cast<uint32_t>(facts->sourceBytes);
-  return ok();
+  return *damage;
 }
 
 Expected<HGLOBAL> loadBmpPage(const FileRequest& request, LoadFeedback& feedback) {

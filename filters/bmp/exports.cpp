@@ -31,7 +31,7 @@ QUORLIN_EXPORT void WINAPI InitFilter(FilterDescriptor* descriptor, int32_t, int
 }
 
 QUORLIN_EXPORT int32_t WINAPI GetFileInfo(FileRequest* request) {
-  return answerCall([&]() -> Status {
+  return answerCall([&]() -> Expected<Warning> {
     if (!request) return fail(ErrorKind::Malformed, "no request record");
     return bmp::describeBmp(*request);
   });

@@ -64,9 +64,10 @@ uint16_t* RunImageWriter::reserveRecord(uint32_t words, uint32_t measure) {
   const bool full =
       wordsUsed_ > 0 && (rule_(wordsUsed_, measure) || wordsUsed_ + words > RUN_BLOCK_WORDS);
   if (full && !startBlock()) {
-    if (static_cast<size_t>(blockCount_) >= RUN_IMAGE_MAX_BLOCKS)
+    if (static_cast<size_t>(blockCount_) >= RUN_IMAGE_MAX_BLOCKS) {
       giveUp(ErrorKind::OverLimit, "the picture needs more run blocks than a run image lists");
-    else
+      outOfBlocks_ = true;
+    } else
       giveUp(ErrorKind::OutOfMemory, "memory ran out for the run image");
     return nullptr;
   }

@@ -48,7 +48,13 @@ Status TileJoiner::appendRow(std::span<const TileRuns> tiles) {
       count += static_cast<uint32_t>(runs.size()) - (runs.front().start == lastEnd ? 1 : 0);
       lastEnd = runs.back().end;
     }
+    runs_ += count;
+    if (overflowed_) continue;
     uint16_t* record = writer_.reserveRecord(1 + 2 * count, count);
+    if (!record && writer_.outOfBlocks()) {
+      overflowed_ = true;
+      continue;
+    }
     if (!record) return writer_.failure();
     record[0] = static_cast<uint16_t>(count);
     // Words of each pair: end, then start. A run starting where the last one
@@ -80,5 +86,11 @@ Status TileJoiner::appendRow(std::span<const HGLOBAL> tiles) {
 }
 
 UniqueRunImage TileJoiner::finish() { return UniqueRunImage(writer_.finish()); }
+
+Status TileJoiner::held() const {
+  if (!overflowed_) return ok();
+  return fail(ErrorKind::OverLimit,
+              "the page holds " + groupedNumber(runs_) + " runs, more than one run image can hold");
+}
 
 }  // namespace quorlin

@@ -34,6 +34,7 @@ Expected<UniqueRunImage> joinRows(const TileGrid& grid, RowMaker& rows, LoadFeed
     if (!feedback.report(static_cast<int32_t>(int64_t{100} * r / grid.tilesDown))) return stoppedByCaller();
   }
   if (!feedback.report(100)) return stoppedByCaller();
+  if (Status held = joiner.held(); !held) return held.error();
   UniqueRunImage picture = joiner.finish();
   if (!picture) return fail(ErrorKind::OutOfMemory, "memory ran out for the picture");
   return picture;

@@ -100,10 +100,24 @@ int runFilters(const Options& options) {
 }
 
 int runInfo(const Options& options) {
-  Opened opened = openDocument(options);
-  if (opened.status) return opened.status;
-  const DocumentRecord& r = opened.doc->record();
-  const auto filters = opened.session->filters();
+  auto session = EngineSession::start(filterFolderOf(options));
+  if (!session) return failure(options.file, session.error().message);
+  (*session)->setQuiet(options.quiet);
+  // A raster file holds one picture, which its filter describes from the
+  // header alone; a document's pages and size are known only once it is
+  // laid out, so only a document is loaded.
+  auto described = (*session)->describe(options.file);
+  if (!described) return failure(options.file, described.error().message);
+  if ((*described)->record().kind == KIND_DOCUMENT) {
+    described->reset();
+    described = (*session)->open(options.file);
+    if (!described) return failure(options.file, described.error().message);
+  }
+  Document& doc = **described;
+  if (doc.warning) warn(options.file, *doc.warning);
+  const int32_t pages = doc.loaded ? doc.pageCount() : 1;
+  const DocumentRecord& r = doc.record();
+  const auto filters = (*session)->filters();
   const std::string filter =
       r.acceptedFilter >= 0 && static_cast<size_t>(r.acceptedFilter) < filters.size()
           ? text(filters[r.acceptedFilter].name, sizeof filters[0].name)
@@ -115,7 +129,7 @@ int runInfo(const Options& options) {
   std::printf("width: %d\n", r.width);
   std::printf("height: %d\n", r.height);
   std::printf("colors: %d\n", r.colors);
-  std::printf("pages: %d\n", r.pageCount);
+  std::printf("pages: %d\n", pages);
   std::printf("file size: %u\n", r.fileSize);
   return 0;
 }
@@ -126,6 +140,8 @@ int runConvert(const Options& options) {
     std::fprintf(stderr, "quorlin: convert writes .pbm, .png or .bmp files\n");
     return USAGE;
   }
+  if (Status distinct = checkOutputIsNotSource(options.file, options.output); !distinct)
+    return failure(options.output, distinct.error().message);
   Opened opened = openDocument(options);
   if (opened.status) return opened.status;
   Document& doc = *opened.doc;
@@ -135,10 +151,11 @@ int runConvert(const Options& options) {
   const uint16_t kind = doc.record().kind;
   if (format == "pbm") {
     if (kind != KIND_MONO_RASTER) return failure(options.file, "the page is not bilevel; write .png or .bmp");
-    OutputFile out(options.output);
-    if (auto status = writePbm(page->image, page->width, page->height, out.temporaryPath()); !status)
-      return failure(options.file, status.error().message);
-    return out.commit() ? 0 : failure(options.output, "cannot move the file into place");
+    return written(writeOutputFile(options.output,
+                                   [&](const std::string& temporary) {
+                                     return writePbm(page->image, page->width, page->height, temporary);
+                                   }),
+                   options.output);
   }
   const auto filters = opened.session->filters();
   if (format == "bmp") {
@@ -179,6 +196,10 @@ int runRender(const Options& options) {
     std::fprintf(stderr, "quorlin: render needs -o OUT.png and --size WxH\n");
     return USAGE;
   }
+  if (Status readable = checkReadableFile(options.file); !readable)
+    return failure(options.file, readable.error().message);
+  if (Status distinct = checkOutputIsNotSource(options.file, options.output); !distinct)
+    return failure(options.output, distinct.error().message);
   ControlRenderRequest request{options.file, options.filterFolder, options.view};
   request.view.page = options.page.value_or(0);
   OutputFile out(options.output);

@@ -1,5 +1,9 @@
 #include "engine_session.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -29,6 +33,22 @@ Error loadFailure(int32_t code) {
 }
 
 }  // namespace
+
+Status checkReadableFile(const std::string& path) {
+  std::error_code error;
+  const auto status = std::filesystem::status(path, error);
+  if (std::filesystem::is_directory(status)) return fail(ErrorKind::InputOutput, "is a folder, not a file");
+  if (!std::filesystem::exists(status)) return fail(ErrorKind::InputOutput, "no such file");
+  if (!std::filesystem::is_regular_file(status)) return fail(ErrorKind::InputOutput, "is not a regular file");
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int cause = errno;
+    if (cause == EACCES || cause == EPERM) return fail(ErrorKind::InputOutput, "permission denied");
+    return fail(ErrorKind::InputOutput, std::string("cannot be opened: ") + std::strerror(cause));
+  }
+  ::close(fd);
+  return ok();
+}
 
 std::string moduleFolder() {
   return platform::moduleFolderOf(reinterpret_cast<const void*>(&GlobalAlloc)).value_or(std::string());
@@ -74,31 +94,40 @@ std::vector<FilterDescriptor> EngineSession::filters() const {
   return std::vector<FilterDescriptor>(list, list + count);
 }
 
-Expected<std::unique_ptr<Document>> EngineSession::open(const std::string& path) {
+Expected<std::unique_ptr<Document>> EngineSession::describe(const std::string& path) {
   if (path.size() >= sizeof(DocumentRecord::fileName)) return fail(ErrorKind::OverLimit, "the path is too long");
-  if (!std::filesystem::is_regular_file(path)) return fail(ErrorKind::InputOutput, "no such file");
+  if (Status readable = checkReadableFile(path); !readable) return readable.error();
   auto doc = std::make_unique<Document>(*this);
   std::memcpy(doc->record().fileName, path.c_str(), path.size() + 1);
-  std::optional<ProgressLine> progress;
-  if (ProgressLine::wanted(stderr, quiet_)) {
-    progress.emplace(std::filesystem::path(path).filename().string(), stderr);
-    progress->attachTo(doc->record());
-  }
   if (!procs_.open(-1, &doc->record(), 1))
     return engineReason(fail(ErrorKind::NotOfFormat, "no filter reads this file"));
-  const Warning openWarning = lastError();
-  const int32_t result = procs_.load(&doc->record());
-  // The line goes with this call; later work on the document reports to no one.
-  doc->record().progressProc = doc->record().progressContext = 0;
-  if (result != 0) return loadFailure(result);
-  doc->loaded = true;
+  doc->opened = true;
   doc->warning = lastError();
-  if (!doc->warning) doc->warning = openWarning;
   return doc;
 }
 
+Expected<std::unique_ptr<Document>> EngineSession::open(const std::string& path) {
+  auto doc = describe(path);
+  if (!doc) return doc.error();
+  DocumentRecord& record = (*doc)->record();
+  std::optional<ProgressLine> progress;
+  if (ProgressLine::wanted(stderr, quiet_)) {
+    progress.emplace(std::filesystem::path(path).filename().string(), stderr);
+    progress->attachTo(record);
+  }
+  const Warning openWarning = (*doc)->warning;
+  const int32_t result = procs_.load(&record);
+  // The line goes with this call; later work on the document reports to no one.
+  record.progressProc = record.progressContext = 0;
+  if (result != 0) return loadFailure(result);
+  (*doc)->loaded = true;
+  (*doc)->warning = lastError();
+  if (!(*doc)->warning) (*doc)->warning = openWarning;
+  return std::move(*doc);
+}
+
 Document::~Document() {
-  if (loaded) session_.procs().close(&record_);
+  if (opened) session_.procs().close(&record_);
 }
 
 Expected<PageEntry> Document::page(int32_t index) {

@@ -18,6 +18,11 @@ namespace quorlin::cli {
 // installed; empty when it cannot be found.
 std::string moduleFolder();
 
+// Whether `path` names a file this process may read, and if not, why not in
+// the user's terms: a folder, a missing file and a file without read
+// permission each say so.
+Status checkReadableFile(const std::string& path);
+
 struct EngineProcs {
   engine_proc::EngineStart start = nullptr;
   engine_proc::EngineStop stop = nullptr;
@@ -42,6 +47,9 @@ class EngineSession {
   const EngineProcs& procs() const { return procs_; }
   std::vector<FilterDescriptor> filters() const;
 
+  // Opens `path` and lets its filter describe it from the format's header,
+  // reading no page; the error names the reason.
+  Expected<std::unique_ptr<Document>> describe(const std::string& path);
   // Opens and loads `path`; the error names the reason. On a terminal, and
   // unless quiet, a progress line on standard error follows the load.
   Expected<std::unique_ptr<Document>> open(const std::string& path);
@@ -71,6 +79,7 @@ class Document {
   // The page's entry after the engine made it current; an error when out of range.
   Expected<PageEntry> page(int32_t index);
 
+  bool opened = false;  // the engine holds the document until it is closed
   bool loaded = false;
   // What the plug-in said of a damaged file it read as far as it goes.
   Warning warning;

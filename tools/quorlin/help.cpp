@@ -26,11 +26,12 @@ constexpr CommandHelp COMMANDS[] = {
      "Lists the format plug-ins the engine loads, one a line: index, name, version,\n"
      "extension, kind and file type.\n"},
     {"info", "format, size, colours and pages of a file", "quorlin info FILE",
-     "Opens FILE through the engine and prints its format, page size, colours and page count.\n"},
+     "Opens FILE through the engine and prints its format, page size, colours and page count,\n"
+     "read from the file's header; only a table is laid out to count its pages.\n"},
     {"convert", "write a page as PBM, PNG or BMP",
      "quorlin convert FILE -o OUT.pbm|OUT.png|OUT.bmp [--page N]",
      "Loads FILE and writes one page (the first unless --page N) in the format OUT's\n"
-     "extension names. OUT is written whole or not at all.\n"},
+     "extension names. OUT is written whole or not at all, and never over FILE itself.\n"},
     {"drawlist", "a table page's drawing commands", "quorlin drawlist FILE [--page N]",
      "Prints the drawing commands of a table page in their text form.\n"},
     {"render", "show a file in the viewer control and save what it draws",

@@ -1,5 +1,6 @@
 // quorlin: the command-line host. `render` hosts the viewer control; the other
 // commands drive the engine as the control does.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -56,14 +57,24 @@ bool parsePair(const char* text, char separator, double& a, double& b) {
   return end != second && *end == '\0';
 }
 
-bool parseSize(const char* text, int32_t& width, int32_t& height) {
+// The largest picture side --size asks for.
+constexpr int32_t MAX_VIEW_SIDE = 65535;
+
+// A message for a bad --size, or null when it is read into width and height.
+const char* parseSize(const char* text, int32_t& width, int32_t& height) {
   double w = 0, h = 0;
-  if (!parsePair(text, 'x', w, h) || w < 1 || h < 1 || w > 65535 || h > 65535 ||
-      w != static_cast<int32_t>(w) || h != static_cast<int32_t>(h))
-    return false;
+  if (!parsePair(text, 'x', w, h) || w < 1 || h < 1 || w != std::floor(w) || h != std::floor(h))
+    return "--size takes WxH, e.g. 800x600";
+  if (w > MAX_VIEW_SIDE || h > MAX_VIEW_SIDE) return "--size is over the limit of 65535x65535";
   width = static_cast<int32_t>(w);
   height = static_cast<int32_t>(h);
-  return true;
+  return nullptr;
+}
+
+bool knownCommand(const std::string& command) {
+  for (const char* name : {"filters", "info", "convert", "drawlist", "render", "quickview", "print", "view", "menu"})
+    if (command == name) return true;
+  return false;
 }
 
 // Reads the options after the command; a message for the first bad one.
@@ -79,7 +90,7 @@ const char* parseOptions(int argc, char** argv, Options& o) {
       if (!parseInt(next(), page) || page < 0) return "--page takes a page number from 0";
       o.page = page;
     } else if (arg == "--size" && hasValue) {
-      if (!parseSize(next(), o.view.width, o.view.height)) return "--size takes WxH, e.g. 800x600";
+      if (const char* problem = parseSize(next(), o.view.width, o.view.height)) return problem;
       o.sizeGiven = true;
     } else if (arg == "--rotate" && hasValue) {
       char* end = nullptr;
@@ -128,6 +139,10 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "register") == 0) return runRegister(argc - 2, argv + 2);
   Options options;
   options.command = argv[1];
+  if (!knownCommand(options.command)) {
+    const std::string problem = "unknown command " + options.command;
+    return usage(problem.c_str());
+  }
   if (const char* problem = parseOptions(argc, argv, options)) return usage(problem);
   const std::string& c = options.command;
   if (c == "filters") return runFilters(options);

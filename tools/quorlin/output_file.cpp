@@ -22,4 +22,18 @@ bool OutputFile::commit() {
   return committed_;
 }
 
+Status writeOutputFile(const std::string& destination, const std::function<Status(const std::string&)>& write) {
+  OutputFile out(destination);
+  if (Status written = write(out.temporaryPath()); !written) return written;
+  if (!out.commit()) return fail(ErrorKind::InputOutput, "cannot move the file into place");
+  return ok();
+}
+
+Status checkOutputIsNotSource(const std::string& source, const std::string& destination) {
+  std::error_code error;
+  if (std::filesystem::equivalent(source, destination, error) && !error)
+    return fail(ErrorKind::InputOutput, "the output is the file being read; name another output");
+  return ok();
+}
+
 }  // namespace quorlin::cli

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
+
+#include "quorlin/filters/expected.h"
 
 namespace quorlin::cli {
 
@@ -23,5 +26,14 @@ class OutputFile {
   std::string temporary_;
   bool committed_ = false;
 };
+
+// Writes `destination` through `write`, which fills the temporary file it is
+// given; the file is moved into place only when `write` succeeds.
+Status writeOutputFile(const std::string& destination, const std::function<Status(const std::string&)>& write);
+
+// Refuses a destination that is `source` itself, named by another path or
+// reached through a link: the finished output would replace the file it is
+// made from, and a failure on the way would leave neither.
+Status checkOutputIsNotSource(const std::string& source, const std::string& destination);
 
 }  // namespace quorlin::cli

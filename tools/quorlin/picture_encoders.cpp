@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 #include "output_file.h"
 #include "quorlin/filters/byte_reader.h"
@@ -11,6 +12,9 @@
 
 namespace quorlin::cli {
 namespace {
+
+// The most bytes of PBM rows held before they go to the file.
+constexpr size_t PBM_CHUNK_BYTES = size_t{1} << 20;
 
 // The header of a bottom-up DIB of width × height at `bits` a pixel, with
 // `colours` table entries.
@@ -38,29 +42,88 @@ Expected<UniqueGlobal> dibBlockOf(const DibHeader& header) {
   return dib;
 }
 
+// Blackens columns start to end − 1 of a packed row, the most significant bit first.
+void blacken(uint8_t* row, int32_t start, int32_t end) {
+  if (start >= end) return;
+  const int32_t first = start >> 3;
+  const int32_t last = (end - 1) >> 3;
+  const auto head = static_cast<uint8_t>(0xFFu >> (start & 7));
+  const auto tail = static_cast<uint8_t>(0xFFu << (7 - ((end - 1) & 7)));
+  if (first == last) {
+    row[first] |= head & tail;
+    return;
+  }
+  row[first] |= head;
+  std::memset(row + first + 1, 0xFF, static_cast<size_t>(last - first - 1));
+  row[last] |= tail;
+}
+
+// The rows of a PBM, drawn from their runs into a chunk of bounded size that
+// goes to the file whenever it fills: the page never exists as one bitmap.
+class PbmRows {
+ public:
+  PbmRows(std::FILE* out, int32_t width)
+      : out_(out), width_(width), rowBytes_((static_cast<size_t>(width) + 7) / 8),
+        chunk_(std::max<size_t>(1, PBM_CHUNK_BYTES / rowBytes_) * rowBytes_) {}
+
+  // `pairs` as a record stores them: each run's end, then its start.
+  bool add(std::span<const uint16_t> pairs) {
+    uint8_t* row = nextRow();
+    for (size_t k = 0; k + 1 < pairs.size(); k += 2)
+      blacken(row, std::max<int32_t>(static_cast<int16_t>(pairs[k + 1]), 0),
+              std::min<int32_t>(static_cast<int16_t>(pairs[k]), width_));
+    return used_ < chunk_.size() || flush();
+  }
+  bool addWhite(uint64_t count) {
+    for (uint64_t i = 0; i < count; ++i) {
+      nextRow();
+      if (used_ == chunk_.size() && !flush()) return false;
+    }
+    return true;
+  }
+  bool flush() {
+    const bool sent = std::fwrite(chunk_.data(), 1, used_, out_) == used_;
+    used_ = 0;
+    return sent;
+  }
+  uint64_t written() const { return rows_; }
+  Error writeFailure() const { return fail(ErrorKind::InputOutput, "cannot write the output file"); }
+
+ private:
+  uint8_t* nextRow() {
+    uint8_t* row = chunk_.data() + used_;
+    std::memset(row, 0, rowBytes_);
+    used_ += rowBytes_;
+    ++rows_;
+    return row;
+  }
+
+  std::FILE* out_;
+  int32_t width_;
+  size_t rowBytes_;
+  std::vector<uint8_t> chunk_;
+  size_t used_ = 0;
+  uint64_t rows_ = 0;
+};
+
 }  // namespace
 
 Status writePbm(HGLOBAL runImage, int32_t width, int32_t height, const std::string& path) {
   auto reader = RunImageReader::open(runImage);
   if (!reader) return reader.error();
-  const size_t rowBytes = (static_cast<size_t>(width) + 7) / 8;
-  std::vector<uint8_t> rows(rowBytes * static_cast<size_t>(height), 0);
-  auto walked = reader->forEachLine([&](uint32_t y, std::span<const RunPair> runs) {
+  if (width < 1 || height < 0) return fail(ErrorKind::Malformed, "the page has no size");
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.c_str(), "wb"), &std::fclose);
+  if (!out) return fail(ErrorKind::InputOutput, "cannot create the output file");
+  PbmRows rows(out.get(), width);
+  if (std::fprintf(out.get(), "P4\n%d %d\n", width, height) < 0) return rows.writeFailure();
+  auto walked = reader->forEachRecord([&](uint32_t y, std::span<const uint16_t> pairs) {
     if (y >= static_cast<uint32_t>(height)) return false;
-    uint8_t* row = rows.data() + rowBytes * y;
-    for (const RunPair& run : runs) {
-      const int32_t end = std::min<int32_t>(run.end, width);
-      for (int32_t x = std::max<int32_t>(run.start, 0); x < end; ++x)
-        row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-    }
-    return true;
+    return rows.add(pairs);
   });
   if (!walked) return walked.error();
-  std::ofstream out(path, std::ios::binary);
-  out << "P4\n" << width << " " << height << "\n";
-  out.write(reinterpret_cast<const char*>(rows.data()), static_cast<std::streamsize>(rows.size()));
-  out.close();
-  if (!out) return fail(ErrorKind::InputOutput, "cannot write the output file");
+  if (!rows.addWhite(static_cast<uint64_t>(height) - std::min<uint64_t>(rows.written(), height)) || !rows.flush())
+    return rows.writeFailure();
+  if (std::fclose(out.release()) != 0) return rows.writeFailure();
   return ok();
 }
 

@@ -24,7 +24,7 @@ void requireReason(const Error& error) {
 }
 
 void readAndRelease(FileRequest& request) {
-  const Status described = bmp::describeBmp(request);
+  const auto described = bmp::describeBmp(request);
   if (!described) return requireReason(described.error());
   LoadFeedback feedback;
   auto table = bmp::loadBmpPage(request, feedback);

@@ -4,7 +4,10 @@
 // "WIDTHxHEIGHT.tst", so that tests can ask for any picture. Built twice: the
 // second variant (TEST_FILTER_B) also reads the names the first refuses,
 // those containing "onlyB", so tests can see a refused file reach the next.
+// When QUORLIN_TEST_PLUGIN_LOG names a file, each call appends its entry
+// point's name to it, so that a test can tell which calls a host made.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -27,6 +30,15 @@ bool sizeFromName(const char* path, int32_t& width, int32_t& height) {
 #endif
   return std::sscanf(base.c_str(), "%dx%d", &width, &height) == 2 && width > 0 && height > 0 &&
          width <= RUN_IMAGE_MAX_WIDTH;
+}
+
+void logCall(const char* entryPoint) {
+  const char* log = std::getenv("QUORLIN_TEST_PLUGIN_LOG");
+  if (!log || !*log) return;
+  if (std::FILE* file = std::fopen(log, "a")) {
+    std::fprintf(file, "%s\n", entryPoint);
+    std::fclose(file);
+  }
 }
 
 HGLOBAL makePicture(const FileRequest& request, const LoadFeedback& feedback) {
@@ -61,6 +73,7 @@ QUORLIN_EXPORT void WINAPI InitFilter(FilterDescriptor* descriptor, int32_t, int
 }
 
 QUORLIN_EXPORT int32_t WINAPI GetFileInfo(FileRequest* request) {
+  logCall("GetFileInfo");
   int32_t width = 0;
   int32_t height = 0;
   if (!request || !sizeFromName(request->fileName, width, height)) return 0;
@@ -75,6 +88,7 @@ QUORLIN_EXPORT int32_t WINAPI GetFileInfo(FileRequest* request) {
 }
 
 QUORLIN_EXPORT int32_t WINAPI GetFile(FileRequest* request, int32_t) {
+  logCall("GetFile");
   UniqueGlobal table = allocateGlobal(sizeof(PageEntry), true);
   if (!table) return 0;
   const LoadFeedback feedback = LoadFeedback::of(*request);

@@ -175,14 +175,21 @@ TEST_F(WidestLines, AreJoinedWholeOneRecordToABlock) {
   EXPECT_EQ(lines, 2048u);
 }
 
-TEST_F(WidestLines, NeedingA2050thBlockFailCleanly) {
+// A page past 2049 blocks is refused once joined to its end, with its whole
+// count of runs, and its blocks are freed as soon as they overflow.
+TEST_F(WidestLines, NeedingA2050thBlockAreCountedAndRefused) {
   const size_t blocks = QuorlinLiveGlobalBlocks();
   {
-    TileJoiner joiner(gridOf(32256, 2560, 512));
+    TileJoiner joiner(gridOf(32256, 3072, 512));
     for (int r = 0; r < 4; ++r) ASSERT_TRUE(joiner.appendRow(row_).ok());
-    const Status fifth = joiner.appendRow(row_);
-    ASSERT_FALSE(fifth.ok());
-    EXPECT_EQ(fifth.error().kind, ErrorKind::OverLimit);
+    EXPECT_TRUE(joiner.held().ok());
+    for (int r = 4; r < 6; ++r) ASSERT_TRUE(joiner.appendRow(row_).ok());
+    EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);  // the overflowing image is already gone
+    const Status held = joiner.held();
+    ASSERT_FALSE(held.ok());
+    EXPECT_EQ(held.error().kind, ErrorKind::OverLimit);
+    EXPECT_EQ(joiner.runCount(), 3072u * 16128u);
+    EXPECT_EQ(held.error().message, "the page holds 49,545,216 runs, more than one run image can hold");
     EXPECT_FALSE(joiner.finish());
   }
   EXPECT_EQ(QuorlinLiveGlobalBlocks(), blocks);

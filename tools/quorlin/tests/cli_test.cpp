@@ -8,6 +8,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "quorlin/filters/byte_reader.h"
 #include "quorlin/g4fixture/tiled_g4.h"
 #include "quorlin/testing/programs.h"
@@ -22,22 +24,22 @@ namespace fs = std::filesystem;
 class Cli : public ::testing::Test {
  protected:
   // Runs quorlin with `args`; keeps what it printed.
-  int run(const std::string& args) {
-    auto result = quorlin::testing::runQuorlin(args, dir_.path());
+  int run(const std::string& args, const std::string& env = "") {
+    auto result = quorlin::testing::runQuorlin(args, dir_.path(), env);
     out_ = std::move(result.out);
     err_ = std::move(result.err);
     return result.status;
   }
-  std::string drawing(const std::string& name, bool intergraph) {
+  std::string drawing(const std::string& name, bool intergraph, int32_t width = 1304, int32_t height = 700) {
     // EDMICS stores its width in bytes: a width of whole bytes comes back exactly.
-    const g4::Bilevel picture = g4::makeDrawing(1304, 700, 7);
+    const g4::Bilevel picture = g4::makeDrawing(width, height, 7);
     const std::string path = dir_.file(name);
     if (intergraph) {
       g4::IntergraphOptions options;
       options.tileSize = 256;
-      quorlin::testing::writeFileBytes(path, g4::intergraphFile(1304, 700, g4::intergraphEntries(picture, options), options));
+      quorlin::testing::writeFileBytes(path, g4::intergraphFile(width, height, g4::intergraphEntries(picture, options), options));
     } else {
-      quorlin::testing::writeFileBytes(path, g4::edmicsFile(1304, 700, g4::edmicsEntries(picture, {})));
+      quorlin::testing::writeFileBytes(path, g4::edmicsFile(width, height, g4::edmicsEntries(picture, {})));
     }
     quorlin::testing::writeFileBytes(dir_.file(name + ".expected.pbm"), g4::pbmBytes(picture));
     return path;
@@ -98,7 +100,8 @@ TEST_F(Cli, BadFilesFailWithOneLineAndLeaveNoOutput) {
 }
 
 // Every damaged file of the test data: refused with the plug-in's own
-// reason on one line, or read with its warning on one line.
+// reason on one line, or read with its warning on one line. info reads the
+// headers only; damage found in the pixels is told by convert.
 TEST_F(Cli, InfoOnEachDamagedTestFileGivesThePluginsOwnWords) {
   const struct {
     const char* file;
@@ -113,14 +116,14 @@ TEST_F(Cli, InfoOnEachDamagedTestFileGivesThePluginsOwnWords) {
       {"bmp/b/badheadersize.bmp", 0, ": warning: a bitmap header of 66 bytes is of no known kind"},
       {"bmp/b/badpalettesize.bmp", 1, ": the colours-used field 305,402,420 is out of range\n"},
       {"bmp/b/badplanes.bmp", 1, ": the picture has 30,000 planes, not 1\n"},
-      {"bmp/b/badrle.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
-      {"bmp/b/badrle4.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
-      {"bmp/b/badrle4bis.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
-      {"bmp/b/badrle4ter.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
-      {"bmp/b/badrlebis.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
-      {"bmp/b/badrleter.bmp", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrle.bmp!", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrle4.bmp!", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrle4bis.bmp!", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrle4ter.bmp!", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrlebis.bmp!", 0, ": warning: run-length codes reach past the picture's edge"},
+      {"bmp/b/badrleter.bmp!", 0, ": warning: run-length codes reach past the picture's edge"},
       {"bmp/b/badwidth.bmp", 1, ": the width -127 is not positive\n"},
-      {"bmp/b/pal8badindex.bmp", 0, ": warning: 4,793 pixels use colours past the table's 101 entries"},
+      {"bmp/b/pal8badindex.bmp!", 0, ": warning: 4,793 pixels use colours past the table's 101 entries"},
       {"bmp/b/reallybig.bmp", 1, ": a picture of 3,000,000 x 2,000,000 is larger than 1,048,576 a side\n"},
       {"bmp/b/rgb16-880.bmp", 0, ": warning: the blue mask is 0: the picture has no blue\n"},
       {"bmp/b/rletopdown.bmp", 1, ": run-length pictures cannot be stored top-down\n"},
@@ -130,8 +133,11 @@ TEST_F(Cli, InfoOnEachDamagedTestFileGivesThePluginsOwnWords) {
       {"dbf/pyshp_corrupt_too_long.dbf", 0, ": warning: the last 5 bytes are not a whole record and are not shown\n"},
   };
   for (const auto& c : cases) {
-    const std::string file = quorlin::testing::testDataDir() + "/" + c.file;
-    EXPECT_EQ(run("info " + file), c.status) << c.file;
+    // A name ending in '!' is damaged in its pixels.
+    const std::string name = c.file;
+    const bool inPixels = name.back() == '!';
+    const std::string file = quorlin::testing::testDataDir() + "/" + name.substr(0, name.size() - (inPixels ? 1 : 0));
+    EXPECT_EQ(run(inPixels ? "convert " + file + " -o " + dir_.file("out.png") : "info " + file), c.status) << c.file;
     EXPECT_EQ(err_.rfind("quorlin: " + file + c.words, 0), 0u) << c.file << "\n" << err_;
     EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), 1) << err_;
   }
@@ -157,6 +163,11 @@ TEST_F(Cli, InfoAndConvertGiveThePictureCoded) {
     EXPECT_EQ(quorlin::testing::readFileBytes(dir_.file("back.pbm")),
               quorlin::testing::readFileBytes(file + ".expected.pbm"));
   }
+  // PBM rows go out a bounded chunk at a time: a page of several chunks, the
+  // last one part full, comes back whole.
+  const std::string tall = drawing("tall.tg4", false, 16384, 1300);
+  ASSERT_EQ(run("convert " + tall + " -o " + dir_.file("tall.pbm")), 0) << err_;
+  EXPECT_EQ(quorlin::testing::readFileBytes(dir_.file("tall.pbm")), quorlin::testing::readFileBytes(tall + ".expected.pbm"));
 }
 
 TEST_F(Cli, ConvertThroughTheWriterAndRenderToPng) {
@@ -207,6 +218,113 @@ TEST_F(Cli, MenuListsWhatARightClickShows) {
             "101 Zoom All enabled\n102 Zoom Window enabled\n103 Zoom Width enabled\n104 Pan enabled\n-\n"
             "109 Print enabled\n-\n105 Zoom Up enabled\n106 Zoom Down enabled\n-\n"
             "111 Filters... enabled\n110 About... enabled\n");
+}
+
+// Every good picture of the BMP Suite is described, converted and rendered
+// through the engine; a picture stored top-down comes out as its bottom-up
+// twin does.
+TEST_F(Cli, EveryGoodBmpSuitePictureIsDescribedConvertedAndRendered) {
+  std::vector<fs::path> files;
+  for (const auto& entry : fs::directory_iterator(quorlin::testing::testDataDir() + "/bmp/g")) files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  ASSERT_GE(files.size(), 27u);
+  for (const fs::path& file : files) {
+    const std::string name = file.stem().string();
+    ASSERT_EQ(run("info " + file.string()), 0) << name << "\n" << err_;
+    EXPECT_NE(out_.find("\nheight: "), std::string::npos) << out_;
+    EXPECT_EQ(out_.find("height: -"), std::string::npos) << name << "\n" << out_;
+    EXPECT_EQ(out_.find("height: 0\n"), std::string::npos) << name << "\n" << out_;
+    EXPECT_EQ(run("convert " + file.string() + " -o " + dir_.file(name + ".png")), 0) << name << "\n" << err_;
+    EXPECT_EQ(run("render " + file.string() + " -o " + dir_.file(name + ".view.png") + " --size 64x48"), 0)
+        << name << "\n" << err_;
+    const auto png = quorlin::testing::readFileBytes(dir_.file(name + ".view.png"));
+    ASSERT_GT(png.size(), 24u) << name;
+    EXPECT_EQ(png[19], 64) << name;
+    EXPECT_EQ(png[23], 48) << name;
+  }
+  ASSERT_EQ(run("info " + quorlin::testing::testDataDir() + "/bmp/g/pal8topdown.bmp"), 0) << err_;
+  EXPECT_NE(out_.find("width: 127\nheight: 64\n"), std::string::npos) << out_;
+  for (const char* made : {".png", ".view.png"})
+    EXPECT_EQ(quorlin::testing::readFileBytes(dir_.file(std::string("pal8topdown") + made)),
+              quorlin::testing::readFileBytes(dir_.file(std::string("pal8") + made)))
+        << made;
+}
+
+// info answers from the header: the filter's GetFile is never called for a
+// raster file, however large its picture; convert calls it.
+TEST_F(Cli, InfoReadsNoPageOfARasterFile) {
+  const std::string plugins = std::string(QUORLIN_BINARY_DIR) + "/test-plugins";
+  const std::string log = dir_.file("calls.log");
+  const std::string env = "QUORLIN_TEST_PLUGIN_LOG=" + log + " ";
+  quorlin::testing::writeFileBytes(dir_.file("32000x24000.tst"), {});
+  quorlin::testing::writeFileBytes(dir_.file("64x32.tst"), {});
+  ASSERT_EQ(run("info " + dir_.file("32000x24000.tst") + " --filters " + plugins, env), 0) << err_;
+  EXPECT_NE(out_.find("width: 32000\nheight: 24000\ncolors: 2\npages: 1\n"), std::string::npos) << out_;
+  EXPECT_EQ(quorlin::testing::readTextFile(log), "GetFileInfo\n");
+  fs::remove(log);
+  ASSERT_EQ(run("convert " + dir_.file("64x32.tst") + " -o " + dir_.file("t.pbm") + " --filters " + plugins, env), 0)
+      << err_;
+  EXPECT_EQ(quorlin::testing::readTextFile(log), "GetFileInfo\nGetFile\n");
+}
+
+// The mistakes a new user makes, each told what it is, with the exit status
+// of a failed file (1) or of a command line misused (2); nothing is written.
+TEST_F(Cli, MistakesAreToldWhatTheyAre) {
+  const std::string source = quorlin::testing::testDataDir() + "/bmp/g/pal8rle.bmp";
+  const std::string a = dir_.file("A.bmp");
+  fs::copy_file(source, a);
+  fs::create_directory(dir_.file("folder"));
+  fs::create_symlink(a, dir_.file("link.bmp"));
+  fs::copy_file(source, dir_.file("pic.png"));  // a BMP misnamed, still read by its content
+  const struct {
+    std::string args;
+    int status;
+    std::string words;
+  } cases[] = {
+      {"info " + dir_.file("folder"), 1, "quorlin: " + dir_.file("folder") + ": is a folder, not a file\n"},
+      {"info " + dir_.file("none.bmp"), 1, "quorlin: " + dir_.file("none.bmp") + ": no such file\n"},
+      {"render " + dir_.file("folder") + " -o " + dir_.file("v.png") + " --size 10x10", 1,
+       "quorlin: " + dir_.file("folder") + ": is a folder, not a file\n"},
+      {"render " + a + " -o " + dir_.file("v.png") + " --size 100000x100000", 2,
+       "quorlin: --size is over the limit of 65535x65535\n"},
+      {"render " + a + " -o " + dir_.file("v.png") + " --size 100x", 2, "quorlin: --size takes WxH, e.g. 800x600\n"},
+      {"bogus", 2, "quorlin: unknown command bogus\n"},
+      {"bogus " + a, 2, "quorlin: unknown command bogus\n"},
+      {"info", 2, "quorlin: no file named\n"},
+      {"convert " + a + " -o " + a, 1, "quorlin: " + a + ": the output is the file being read; name another output\n"},
+      {"convert " + a + " -o " + dir_.path() + "/./A.bmp", 1, ": the output is the file being read"},
+      {"convert " + a + " -o " + dir_.file("link.bmp"), 1, ": the output is the file being read"},
+      {"convert " + dir_.file("link.bmp") + " -o " + a, 1, ": the output is the file being read"},
+      {"render " + dir_.file("pic.png") + " -o " + dir_.file("pic.png") + " --size 10x10", 1,
+       ": the output is the file being read"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(run(c.args), c.status) << c.args << "\n" << err_;
+    EXPECT_NE(err_.find(c.words), std::string::npos) << c.args << "\n" << err_;
+    if (c.words.starts_with("quorlin: ")) {
+      EXPECT_EQ(err_.rfind(c.words, 0), 0u) << err_;
+    }
+  }
+  EXPECT_EQ(quorlin::testing::readFileBytes(a), quorlin::testing::readFileBytes(source));
+  EXPECT_EQ(quorlin::testing::readFileBytes(dir_.file("pic.png")), quorlin::testing::readFileBytes(source));
+  EXPECT_TRUE(fs::is_symlink(dir_.file("link.bmp")));
+  for (const auto& entry : fs::directory_iterator(dir_.path()))
+    EXPECT_EQ(entry.path().string().find(".part-"), std::string::npos) << entry.path();
+}
+
+// A file the user may not read says so, rather than that no filter reads it.
+// As root, the program runs as nobody, for whom the file is closed.
+TEST_F(Cli, AFileWithoutReadPermissionIsToldSo) {
+  const std::string locked = dir_.file("locked.bmp");
+  fs::copy_file(quorlin::testing::testDataDir() + "/bmp/g/pal8.bmp", locked);
+  fs::permissions(locked, fs::perms::owner_write);
+  std::string env;
+  if (::geteuid() == 0) {
+    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
+    env = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
+  EXPECT_EQ(run("info " + locked, env), 1);
+  EXPECT_EQ(err_, "quorlin: " + locked + ": permission denied\n");
 }
 
 }  // namespace

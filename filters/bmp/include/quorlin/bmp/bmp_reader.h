@@ -26,8 +26,9 @@ struct BmpFacts {
 
 // Fills kind, formatText, compressionText, width, height, colors, the fields
 // at 364 and 368, and fileSize; touches nothing when the source is not a BMP
-// this filter reads.
-Status describeBmp(FileRequest& request);
+// this filter reads. The warning names the first fault of the headers that a
+// load would warn of, from the headers alone.
+Expected<Warning> describeBmp(FileRequest& request);
 
 // Reads the source into a new page table of one entry (width and height
 // copied from the request) and returns it. Reports progress to `feedback`

@@ -73,6 +73,9 @@ class RunImageWriter {
   RunImageWriter& operator=(const RunImageWriter&) = delete;
 
   bool ok() const { return !failed_; }
+  // Whether the image was given up because it needed more blocks than its
+  // header lists.
+  bool outOfBlocks() const { return outOfBlocks_; }
   // Why the image was given up; meaningful once ok() is false and before finish().
   Error failure() const { return fail(failureKind_, failureText_); }
 
@@ -98,6 +101,7 @@ class RunImageWriter {
   BlockRule rule_;
   bool zeroFill_;
   bool failed_ = false;
+  bool outOfBlocks_ = false;
   ErrorKind failureKind_ = ErrorKind::OutOfMemory;
   const char* failureText_ = "";
   UniqueGlobal header_;
@@ -130,6 +134,12 @@ class RunImageReader {
   template <class Visit>
   Status forEachLine(Visit&& visit) const;
 
+  // Calls visit(lineIndex, std::span<const uint16_t>) for each stored record
+  // with its pairs' words as stored, the end of each pair before its start,
+  // read in place; otherwise as forEachLine.
+  template <class Visit>
+  Status forEachRecord(Visit&& visit) const;
+
  private:
   struct Block {
     HGLOBAL handle;
@@ -141,9 +151,8 @@ class RunImageReader {
 };
 
 template <class Visit>
-Status RunImageReader::forEachLine(Visit&& visit) const {
+Status RunImageReader::forEachRecord(Visit&& visit) const {
   uint32_t line = 0;
-  std::vector<RunPair> pairs;
   for (const Block& block : blocks_) {
     GlobalLockGuard lock(block.handle);
     if (!lock || lock.size() < size_t{block.wordCount} * 2) return fail(ErrorKind::Malformed, "run block unreadable");
@@ -152,16 +161,24 @@ Status RunImageReader::forEachLine(Visit&& visit) const {
     while (at < block.wordCount) {
       const uint32_t count = words[at];
       if (at + 1 + 2ull * count > block.wordCount) return fail(ErrorKind::Malformed, "line record overruns its block");
-      pairs.resize(count);
-      for (uint32_t k = 0; k < count; ++k) {
-        pairs[k].end = static_cast<int16_t>(words[at + 1 + 2 * k]);
-        pairs[k].start = static_cast<int16_t>(words[at + 2 + 2 * k]);
-      }
+      if (!visit(line++, std::span<const uint16_t>(words + at + 1, 2 * count))) return ok();
       at += 1 + 2 * count;
-      if (!visit(line++, std::span<const RunPair>(pairs))) return ok();
     }
   }
   return ok();
+}
+
+template <class Visit>
+Status RunImageReader::forEachLine(Visit&& visit) const {
+  std::vector<RunPair> pairs;
+  return forEachRecord([&](uint32_t line, std::span<const uint16_t> words) {
+    pairs.resize(words.size() / 2);
+    for (size_t k = 0; k < pairs.size(); ++k) {
+      pairs[k].end = static_cast<int16_t>(words[2 * k]);
+      pairs[k].start = static_cast<int16_t>(words[2 * k + 1]);
+    }
+    return visit(line, std::span<const RunPair>(pairs));
+  });
 }
 
 }  // namespace quorlin

@@ -46,10 +46,18 @@ class TileJoiner {
   // The finished run image, tilesDown × tileSize records; 0 after a failure.
   UniqueRunImage finish();
 
+  // Whether every row so far fits one run image. A page whose runs outgrow
+  // its blocks is still joined to the end, its runs counted and nothing
+  // stored, so that the refusal can say how many runs the page holds.
+  Status held() const;
+  uint64_t runCount() const { return runs_; }
+
  private:
   TileGrid grid_;
   RunImageWriter writer_;
   std::vector<TileRuns> loaded_;  // run image tiles, read for joining
+  uint64_t runs_ = 0;
+  bool overflowed_ = false;
 };
 
 }  // namespace quorlin

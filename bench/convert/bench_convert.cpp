@@ -1,0 +1,176 @@
+// bench_convert [WIDTH HEIGHT [DIR]]: `quorlin convert` of a large drawing to PBM,
+// end to end, against a small libtiff program decoding the same Group 4
+// tiles from a tiled TIFF and writing the same PBM, and against `vips copy`
+// to PBM. Each side runs as its own process in this one run, timed and
+// measured for peak memory; the ratios are printed. Also `quorlin info` on
+// the same file, which reads the header alone. Given DIR, the files are
+// made there and kept, the dense drawing as dense.tg4 and .tif, for profiling.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "quorlin/g4fixture/tiled_g4.h"
+#include "quorlin/platform/module_folder.h"
+
+namespace {
+
+using namespace quorlin;
+using Clock = std::chrono::steady_clock;
+
+struct Run {
+  double seconds = 0;
+  double cpuSeconds = 0;  // user and system, every thread
+  long peakKiB = 0;
+  bool ok = false;
+};
+
+// Runs `argv` as a child, its output thrown away; its wall time and peak
+// resident memory. posix_spawn starts the child without a copy of this
+// process, whose pictures would otherwise count in the child's peak.
+Run measure(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const auto start = Clock::now();
+  pid_t child = 0;
+  const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  Run run;
+  if (spawned != 0) return run;
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  run.peakKiB = usage.ru_maxrss;
+  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return run;
+}
+
+// build/bin, where this program, its peer and quorlin are.
+std::string binDir() {
+  return platform::moduleFolderOf(reinterpret_cast<const void*>(&binDir)).value_or(".");
+}
+
+// Whether two files hold the same bytes, read a piece at a time so that this
+// process stays small.
+bool sameBytes(const std::string& a, const std::string& b) {
+  std::ifstream left(a, std::ios::binary), right(b, std::ios::binary);
+  std::vector<char> x(1 << 16), y(1 << 16);
+  while (left && right) {
+    left.read(x.data(), static_cast<std::streamsize>(x.size()));
+    right.read(y.data(), static_cast<std::streamsize>(y.size()));
+    if (left.gcount() != right.gcount() || !std::equal(x.begin(), x.begin() + left.gcount(), y.begin())) return false;
+  }
+  return !left && !right;
+}
+
+// Writes the drawing as an EDMICS file and as a tiled Group 4 TIFF of the
+// same 512-pixel tiles, in a child process, so that this process stays small
+// (a child's peak memory counts the process it was started from); its Group 4
+// compression ratio.
+double makeDrawingFiles(const std::string& dir, int32_t width, int32_t height, int32_t longestStroke) {
+  std::fflush(stdout);
+  const pid_t maker = fork();
+  if (maker == 0) {
+    const g4fixture::Bilevel picture = g4fixture::makeDrawing(width, height, 1, longestStroke);
+    const auto bytes = g4fixture::edmicsFile(width, height, g4fixture::edmicsEntries(picture, {}));
+    std::ofstream(dir + "/drawing.tg4", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    g4fixture::writeTiledTiff(picture, g4fixture::EDMICS_TILE_SIZE, g4fixture::FillOrder::MostSignificantFirst,
+                              dir + "/drawing.tif");
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(maker, &status, 0);
+  std::error_code error;
+  const auto fileBytes = static_cast<double>(std::filesystem::file_size(dir + "/drawing.tg4", error));
+  return fileBytes > 0 ? static_cast<double>(width) * height / 8 / fileBytes : 0;
+}
+
+void print(const char* who, const Run& run) {
+  if (run.ok) std::printf("  %-26s %.3f s (%.3f s of processor), %ld KiB peak\n", who, run.seconds, run.cpuSeconds, run.peakKiB);
+  else std::printf("  %-26s failed or is missing\n", who);
+}
+
+// Each side's best of several rounds; the sides take turns within a round,
+// so that other work on the machine weighs on them alike.
+std::vector<Run> bestOfRounds(const std::vector<std::vector<std::string>>& sides, int rounds) {
+  std::vector<Run> best(sides.size());
+  for (int round = 0; round < rounds; ++round)
+    for (size_t s = 0; s < sides.size(); ++s) {
+      if (round > 0 && !best[s].ok) continue;
+      const Run run = measure(sides[s]);
+      if (round == 0 || (run.ok && run.seconds < best[s].seconds)) best[s] = run;
+    }
+  return best;
+}
+
+void compare(const std::string& dir) {
+  const std::vector<Run> runs = bestOfRounds(
+      {{binDir() + "/quorlin", "convert", dir + "/drawing.tg4", "-o", dir + "/ours.pbm", "--quiet"},
+       {binDir() + "/bench_convert_libtiff", dir + "/drawing.tif", dir + "/libtiff.pbm"},
+       {"vips", "copy", dir + "/drawing.tif", dir + "/vips.pbm"},
+       {binDir() + "/quorlin", "info", dir + "/drawing.tg4", "--quiet"}},
+      9);
+  const Run& ours = runs[0];
+  const Run& libtiff = runs[1];
+  const Run& vips = runs[2];
+  const Run& info = runs[3];
+  print("quorlin convert to PBM", ours);
+  print("libtiff program to PBM", libtiff);
+  print("vips copy to PBM", vips);
+  print("quorlin info", info);
+  if (ours.ok && libtiff.ok) {
+    std::printf("  the PBMs of quorlin and libtiff are %s\n",
+                sameBytes(dir + "/ours.pbm", dir + "/libtiff.pbm") ? "the same" : "DIFFERENT");
+    std::printf("  time ratio against libtiff %.3f (goal <= 0.6), processor time ratio %.3f, peak memory ratio %.3f\n",
+                ours.seconds / libtiff.seconds, ours.cpuSeconds / libtiff.cpuSeconds,
+                static_cast<double>(ours.peakKiB) / libtiff.peakKiB);
+  }
+  if (ours.ok && vips.ok)
+    std::printf("  time ratio against vips copy %.3f, peak memory ratio %.3f\n", ours.seconds / vips.seconds,
+                static_cast<double>(ours.peakKiB) / vips.peakKiB);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int32_t width = argc > 2 ? std::atoi(argv[1]) : 16000;
+  const int32_t height = argc > 2 ? std::atoi(argv[2]) : 12000;
+  char folder[] = "/tmp/quorlin-bench-convert-XXXXXX";
+  const bool keep = argc > 3;
+  if (!keep && !mkdtemp(folder)) return 1;
+  const std::string dir = keep ? argv[3] : folder;
+  struct Drawing {
+    const char* name;
+    int32_t longestStroke;
+  };
+  for (const Drawing drawing : {Drawing{"typical sheet (strokes up to 2000 pixels)", 2000},
+                                Drawing{"dense (strokes up to a quarter of the width)", 0}}) {
+    std::printf("a %d x %d drawing, %s\n", width, height, drawing.name);
+    std::printf("  Group 4 compression %.1f:1\n", makeDrawingFiles(dir, width, height, drawing.longestStroke));
+    compare(dir);
+    if (keep)
+      for (const char* ext : {".tg4", ".tif"})
+        std::filesystem::rename(dir + "/drawing" + ext,
+                                dir + (drawing.longestStroke ? "/typical" : "/dense") + ext);
+  }
+  if (!keep) std::system(("rm -rf " + dir).c_str());
+  return 0;
+}
