@@ -126,7 +126,7 @@ int coreCount() {
 // The extensions the engine's filters read, for walking folders.
 Expected<std::vector<std::string>> readableExtensions(const std::string& filterFolder) {
   auto session = EngineSession::start(filterFolder.empty() ? moduleFolder() : filterFolder);
-  if (!session) return std::unexpected(session.error());
+  if (!session) return session.error();
   std::vector<std::string> extensions;
   for (const FilterDescriptor& filter : (*session)->filters()) {
     const auto listed = extensionsOf(std::string(filter.extension, strnlen(filter.extension, sizeof filter.extension)));
@@ -190,14 +190,14 @@ class Worker {
     closeRequests();
     if (replies_ >= 0) ::close(replies_);
     int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    while (pid_ > 0 && ::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
     }
   }
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  bool send(const Job& job) {
-    const std::string request = encodeRequest(job.source, job.output);
+  bool send(const Job& given) {
+    const std::string request = encodeRequest(given.source, given.output);
     size_t done = 0;
     while (done < request.size()) {
       const ssize_t n = ::write(requests_, request.data() + done, request.size() - done);
@@ -319,7 +319,10 @@ class Dispatcher {
     ++finished_;
     if (reply.status == 0) {
       ++summary_.done;
-      if (!reply.message.empty()) summary_.warned.push_back({job.source, reply.message});
+      const std::string prefix = "warning: ";
+      std::string message = reply.message;
+      if (message.rfind(prefix, 0) == 0) message.erase(0, prefix.size());
+      if (!message.empty()) summary_.warned.push_back({job.source, message});
     } else {
       summary_.failed.push_back({job.source, reply.message.empty() ? "failed" : reply.message});
     }

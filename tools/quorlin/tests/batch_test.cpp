@@ -108,7 +108,9 @@ TEST_F(Batch, DamagedFileFailsWithTheSingleFileReasonWhileOthersSucceed) {
   quorlin::testing::writeFileBytes(path("src/broken.tg4"), damaged);
   const auto single = run("convert " + path("src/broken.tg4") + " -o " + path("single.png"));
   ASSERT_EQ(single.status, 1);
-  const std::string reason = single.err.substr(single.err.rfind(": ") + 2);
+  const std::string prefix = "quorlin: " + path("src/broken.tg4") + ": ";
+  ASSERT_EQ(single.err.rfind(prefix, 0), 0u) << single.err;
+  const std::string reason = single.err.substr(prefix.size(), single.err.find('\n') - prefix.size());
   ASSERT_FALSE(reason.empty());
 
   const auto result = run("convert " + path("src") + " --out-dir " + path("out") + " --to png");
@@ -128,7 +130,7 @@ TEST_F(Batch, OutputThatIsItsOwnSourceIsRefused) {
   fs::create_symlink(path("src/a.bmp"), path("linked/a.bmp"));
   fs::create_directories(path("hard"));
   fs::create_hard_link(path("src/a.bmp"), path("hard/a.bmp"));
-  for (const std::string outDir : {path("src"), path("src/../src"), path("linked"), path("hard")}) {
+  for (const std::string& outDir : {path("src"), path("src/../src"), path("linked"), path("hard")}) {
     SCOPED_TRACE(outDir);
     const auto result = run("convert " + path("src/a.bmp") + " " + path("src/a.bmp") + " --out-dir " + outDir + " --to bmp");
     EXPECT_EQ(result.status, 1);
@@ -149,7 +151,7 @@ TEST_F(Batch, BatchQuickViewsAreWrittenBesideTheDocuments) {
 TEST_F(Batch, BadBatchOptionsAreUsageErrors) {
   makeDrawings(1);
   const std::string src = path("src");
-  for (const std::string args : {
+  for (const std::string& args : {
            "convert " + src + " --out-dir " + path("out") + " --to png --shard 3/3",
            "convert " + src + " --out-dir " + path("out") + " --to png --shard 0/0",
            "convert " + src + " --out-dir " + path("out") + " --to png --shard 1",
