@@ -42,6 +42,8 @@ const std::set<std::string> VALUE_OPTIONS = {"--filters", "--page",   "--size", 
                                              "--height"};
 const std::set<std::string> FLAG_OPTIONS = {"--mono", "--displayed"};
 const std::set<std::string> BATCH_OPTIONS = {"--from-list", "--out-dir", "--to", "--shard", "--jobs"};
+// The other options of the command line that take a value, so that a value is not taken for a file.
+const std::set<std::string> OTHER_VALUE_OPTIONS = {"-o", "--printer", "--pdf", "--paper", "--dpi"};
 
 struct BatchRequest {
   std::string command;
@@ -73,8 +75,8 @@ struct Summary {
   std::vector<Outcome> warned;
 };
 
-int usage(const std::string& problem) {
-  std::fprintf(stderr, "quorlin: %s\nquorlin help %s: what a batch takes\n", problem.c_str(), "convert");
+int usage(const std::string& command, const std::string& problem) {
+  std::fprintf(stderr, "quorlin: %s\nquorlin help %s: what a batch takes\n", problem.c_str(), command.c_str());
   return USAGE_STATUS;
 }
 
@@ -357,7 +359,7 @@ bool isBatch(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (BATCH_OPTIONS.count(arg)) return true;
-    if (VALUE_OPTIONS.count(arg) || arg == "-o") ++i;
+    if (VALUE_OPTIONS.count(arg) || OTHER_VALUE_OPTIONS.count(arg)) ++i;
     else if (!arg.empty() && arg[0] != '-') {
       std::error_code ignored;
       if (++names > 1 || fs::is_directory(arg, ignored)) return true;
@@ -368,15 +370,15 @@ bool isBatch(int argc, char** argv) {
 
 int runBatch(int argc, char** argv, OptionParser parse) {
   BatchRequest request;
-  if (const std::string problem = readRequest(argc, argv, parse, request); !problem.empty()) return usage(problem);
+  if (const std::string problem = readRequest(argc, argv, parse, request); !problem.empty()) return usage(argv[1], problem);
   Shard shard;
   if (request.shard == "auto") {
     const AutoShard given = shardFromEnvironment();
-    if (!given.shard) return usage(given.problem);
+    if (!given.shard) return usage(argv[1], given.problem);
     shard = *given.shard;
   } else if (!request.shard.empty()) {
     const auto parsed = parseShard(request.shard);
-    if (!parsed) return usage("--shard takes I/N with 0 <= I < N, or auto");
+    if (!parsed) return usage(argv[1], "--shard takes I/N with 0 <= I < N, or auto");
     shard = *parsed;
   }
   auto extensions = readableExtensions(request.options.filterFolder);
@@ -389,8 +391,8 @@ int runBatch(int argc, char** argv, OptionParser parse) {
   for (const auto& [name, reason] : gathered.problems) summary.failed.push_back({name, reason});
   const std::vector<Job> jobs = planJobs(request, takeShard(gathered.sources, shard), summary);
   ::signal(SIGPIPE, SIG_IGN);
-  Dispatcher dispatcher(request, jobs, summary);
-  if (!dispatcher.run()) {
+  // The dispatcher goes, and its progress line with it, before the summary.
+  if (!Dispatcher(request, jobs, summary).run()) {
     std::fprintf(stderr, "quorlin: the batch's workers could not be started\n");
     return FAILED_STATUS;
   }

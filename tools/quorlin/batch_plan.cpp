@@ -98,9 +98,12 @@ std::optional<Shard> parseShard(const std::string& text) {
 AutoShard shardFromEnvironment() {
   if (std::getenv("SLURM_ARRAY_TASK_ID")) {
     const auto id = environmentCount("SLURM_ARRAY_TASK_ID");
-    const auto count = environmentCount("SLURM_ARRAY_TASK_COUNT");
     const size_t min = environmentCount("SLURM_ARRAY_TASK_MIN").value_or(0);
     const size_t step = environmentCount("SLURM_ARRAY_TASK_STEP").value_or(1);
+    // Slurm before 18.08 gives no count; the range and step give it.
+    auto count = environmentCount("SLURM_ARRAY_TASK_COUNT");
+    const auto max = environmentCount("SLURM_ARRAY_TASK_MAX");
+    if (!count && max && step > 0 && *max >= min) count = (*max - min) / step + 1;
     if (!id || !count || *count == 0 || step == 0 || *id < min || (*id - min) % step != 0 ||
         (*id - min) / step >= *count)
       return {std::nullopt, "the Slurm array task (SLURM_ARRAY_TASK_ID, _COUNT, _MIN, _STEP) is not a valid shard"};

@@ -180,6 +180,7 @@ TEST(BatchShard, AutoReadsSlurmArraysAndIndexedJobs) {
       {{{"SLURM_ARRAY_TASK_ID", "5"}, {"SLURM_ARRAY_TASK_COUNT", "3"}, {"SLURM_ARRAY_TASK_MIN", "4"}}, true, 1, 3},
       {{{"SLURM_ARRAY_TASK_ID", "0"}, {"SLURM_ARRAY_TASK_COUNT", "4"}}, true, 0, 4},
       {{{"SLURM_ARRAY_TASK_ID", "6"}, {"SLURM_ARRAY_TASK_COUNT", "3"}, {"SLURM_ARRAY_TASK_MIN", "2"}, {"SLURM_ARRAY_TASK_STEP", "2"}}, true, 2, 3},
+      {{{"SLURM_ARRAY_TASK_ID", "9"}, {"SLURM_ARRAY_TASK_MIN", "3"}, {"SLURM_ARRAY_TASK_MAX", "12"}, {"SLURM_ARRAY_TASK_STEP", "3"}}, true, 2, 4},
       {{{"SLURM_ARRAY_TASK_ID", "7"}, {"SLURM_ARRAY_TASK_COUNT", "3"}, {"SLURM_ARRAY_TASK_MIN", "4"}}, false, 0, 0},
       {{{"SLURM_ARRAY_TASK_ID", "x"}, {"SLURM_ARRAY_TASK_COUNT", "3"}}, false, 0, 0},
       {{{"JOB_COMPLETION_INDEX", "2"}, {"QUORLIN_SHARD_COUNT", "5"}}, true, 2, 5},
@@ -187,8 +188,8 @@ TEST(BatchShard, AutoReadsSlurmArraysAndIndexedJobs) {
       {{{"JOB_COMPLETION_INDEX", "1"}}, false, 0, 0},
       {{}, false, 0, 0},
   };
-  const char* names[] = {"SLURM_ARRAY_TASK_ID", "SLURM_ARRAY_TASK_COUNT", "SLURM_ARRAY_TASK_MIN",
-                         "SLURM_ARRAY_TASK_STEP", "JOB_COMPLETION_INDEX", "QUORLIN_SHARD_COUNT"};
+  const char* names[] = {"SLURM_ARRAY_TASK_ID",   "SLURM_ARRAY_TASK_COUNT", "SLURM_ARRAY_TASK_MIN", "SLURM_ARRAY_TASK_MAX",
+                         "SLURM_ARRAY_TASK_STEP", "JOB_COMPLETION_INDEX",   "QUORLIN_SHARD_COUNT"};
   for (size_t c = 0; c < std::size(cases); ++c) {
     SCOPED_TRACE(c);
     std::vector<std::unique_ptr<quorlin::testing::EnvSetting>> settings;
