@@ -116,6 +116,9 @@ std::string readRequest(int argc, char** argv, OptionParser parse, BatchRequest&
   for (std::string& option : request.passed) args.push_back(option.data());
   request.options.command = request.command;
   if (const char* problem = parse(static_cast<int>(args.size()), args.data(), request.options)) return problem;
+  const Options& o = request.options;
+  if (request.command == "quickview" && (o.quickWidth <= 0 || o.quickHeight <= 0 || (o.displayed && !o.sizeGiven)))
+    return "quickview needs a positive --width and --height, and --size with --displayed";
   return {};
 }
 

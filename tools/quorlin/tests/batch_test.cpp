@@ -160,6 +160,8 @@ TEST_F(Batch, BadBatchOptionsAreUsageErrors) {
            "convert " + src + " --to png",
            "convert " + src + " --out-dir " + path("out") + " --to png --jobs 0",
            "quickview " + src + " --out-dir " + path("out"),
+           "quickview " + src + " --width 0",
+           "convert " + src + " -o " + path("x.png"),
        }) {
     SCOPED_TRACE(args);
     EXPECT_EQ(run(args).status, 2);
