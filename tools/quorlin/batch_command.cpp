@@ -161,6 +161,18 @@ std::vector<Job> planJobs(const BatchRequest& request, const std::vector<Source>
   return jobs;
 }
 
+// What a worker was writing when it ended: its temporary file, and any the
+// writer made under that file's name.
+void removeLeftovers(const fs::path& temporary) {
+  const std::string prefix = temporary.filename().string();
+  std::error_code error;
+  for (fs::directory_iterator it(temporary.parent_path(), error), end; !error && it != end; it.increment(error))
+    if (it->path().filename().string().rfind(prefix, 0) == 0) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+}
+
 // A worker process and the pipes to it.
 class Worker {
  public:
@@ -218,6 +230,7 @@ class Worker {
     requests_ = -1;
   }
   int replies() const { return replies_; }
+  long pid() const { return pid_; }
   // Reads what is there; false at the end (the worker exited).
   bool readSome() {
     char chunk[4096];
@@ -259,7 +272,7 @@ class Worker {
 class Dispatcher {
  public:
   Dispatcher(const BatchRequest& request, const std::vector<Job>& jobs, Summary& summary)
-      : jobs_(jobs), summary_(summary) {
+      : jobs_(jobs), summary_(summary), convert_(request.command == "convert") {
     args_ = {"quorlin", "batch-worker", request.command};
     args_.insert(args_.end(), request.passed.begin(), request.passed.end());
     const int wanted = request.jobs > 0 ? request.jobs : coreCount();
@@ -309,8 +322,13 @@ class Dispatcher {
       feed(worker);
     }
     if (open) return;
+    const long pid = worker.pid();
     const std::string ending = worker.ending();
-    if (worker.job) record(jobs_[*worker.job], {FAILED_STATUS, 0, ending});
+    if (worker.job) {
+      const Job& job = jobs_[*worker.job];
+      record(job, {FAILED_STATUS, 0, ending});
+      if (convert_) removeLeftovers(temporaryOutput(job.output, pid));
+    }
     workers_[index].reset();
     // A worker that died on a damaged file is replaced while work remains.
     if (next_ < jobs_.size())
@@ -336,6 +354,7 @@ class Dispatcher {
 
   const std::vector<Job>& jobs_;
   Summary& summary_;
+  bool convert_;
   std::vector<std::string> args_;
   size_t workerCount_ = 0;
   std::vector<std::unique_ptr<Worker>> workers_;

@@ -168,6 +168,11 @@ fs::path convertOutput(const Source& source, const fs::path& outDir, const std::
   return outDir / relative.replace_extension(format);
 }
 
+fs::path temporaryOutput(const fs::path& output, long pid) {
+  return output.parent_path() /
+         ("." + output.stem().string() + ".part-" + std::to_string(pid) + output.extension().string());
+}
+
 Decision decide(const fs::path& source, const fs::path& output) {
   struct stat sourceStat {};
   struct stat outputStat {};

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "batch.h"
+#include "batch_plan.h"
 #include "quorlin/platform/unique_handles.h"
 
 namespace quorlin::cli {
@@ -102,13 +103,6 @@ std::string takeMessages(int memory, const std::string& source, const std::strin
   return joined;
 }
 
-// The temporary name a conversion writes before it is moved into place:
-// hidden beside the output, with the output's extension, which names the format.
-fs::path temporaryOf(const fs::path& output) {
-  return output.parent_path() /
-         ("." + output.stem().string() + ".part-" + std::to_string(::getpid()) + output.extension().string());
-}
-
 int convertOne(const Options& base, const std::string& source, const std::string& output, std::string& temporary) {
   std::error_code error;
   const fs::path folder = fs::path(output).parent_path();
@@ -118,7 +112,7 @@ int convertOne(const Options& base, const std::string& source, const std::string
   }
   Options options = base;
   options.file = source;
-  temporary = temporaryOf(output).string();
+  temporary = temporaryOutput(output, ::getpid()).string();
   options.output = temporary;
   const int status = runConvert(options);
   if (status == 0) {
