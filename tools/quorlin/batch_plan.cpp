@@ -169,8 +169,13 @@ fs::path convertOutput(const Source& source, const fs::path& outDir, const std::
 }
 
 fs::path temporaryOutput(const fs::path& output, long pid) {
-  return output.parent_path() /
-         ("." + output.stem().string() + ".part-" + std::to_string(pid) + output.extension().string());
+  // Built by appending: GCC 12 at -O3 warns (-Wrestrict, falsely) on "." + a temporary string.
+  std::string name = ".";
+  name += output.stem().string();
+  name += ".part-";
+  name += std::to_string(pid);
+  name += output.extension().string();
+  return output.parent_path() / name;
 }
 
 Decision decide(const fs::path& source, const fs::path& output) {
