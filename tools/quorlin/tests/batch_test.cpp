@@ -212,6 +212,11 @@ TEST(BatchShard, AutoReadsSlurmArraysAndIndexedJobs) {
 // The worker run directly, as a batch runs it: 1,000 conversions of a
 // drawing, its resident size after the 10th and after the last.
 TEST_F(Batch, WorkerHoldsNoMoreMemoryAfterAThousandFilesThanAfterTen) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The engine loads and unloads the plug-ins for each file, and
+  // AddressSanitizer keeps part of what each load registers (about 400 KiB).
+  GTEST_SKIP() << "AddressSanitizer's own records grow with every module load";
+#endif
   quorlin::testing::writeFileBytes(path("d.tg4"), smallDrawing(9));
   std::string requests;
   for (int i = 0; i < 1000; ++i) {
@@ -219,9 +224,7 @@ TEST_F(Batch, WorkerHoldsNoMoreMemoryAfterAThousandFilesThanAfterTen) {
     requests += path("d.tg4") + '\0' + path("out/d" + std::to_string(i % 3) + ".png") + '\0';
   }
   std::ofstream(path("requests"), std::ios::binary) << requests;
-  // Under AddressSanitizer freed blocks wait in a quarantine that would look like growth.
-  const auto result = runQuorlin("batch-worker convert < " + path("requests"), dir_.path(),
-                                 "ASAN_OPTIONS=${ASAN_OPTIONS}:quarantine_size_mb=0 ");
+  const auto result = run("batch-worker convert < " + path("requests"));
   ASSERT_EQ(result.status, 0) << result.err;
   std::vector<long> resident;
   std::istringstream lines(result.out);
