@@ -344,7 +344,13 @@ LONG WINAPI RegSetValueExA(HKEY key, const char* valueName, DWORD, DWORD type, c
   return Registry::instance().write([&](Hive& hive, bool& changed) -> LONG {
     RegistryKey* found = liveKey(hive, *path);
     if (!found) return ERROR_KEY_DELETED;
-    found->values[valueName ? valueName : ""] = makeValue(valueName, type, data, dataSize);
+    RegistryValue value = makeValue(valueName, type, data, dataSize);
+    // The same value again leaves the hive file alone: hosts save their
+    // settings on every close, and each save is a synced rewrite.
+    const auto stored = found->values.find(value.name);
+    if (stored != found->values.end() && stored->second.type == value.type && stored->second.data == value.data)
+      return ERROR_SUCCESS;
+    found->values[value.name] = std::move(value);
     changed = true;
     return ERROR_SUCCESS;
   });

@@ -98,6 +98,26 @@ TEST_F(RegistryTest, ValuesOfEveryTypeRoundTrip) {
   }
 }
 
+TEST_F(RegistryTest, SettingTheSameValueAgainLeavesTheHiveFileAlone) {
+  HKEY key = create("Software\\Corvalen\\Quorlin");
+  const uint32_t first = 7, second = 8;
+  ASSERT_EQ(RegSetValueExA(key, "Priority", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&first), 4), ERROR_SUCCESS);
+  const auto fileOf = [&] {
+    struct stat info {};
+    EXPECT_EQ(::stat(hive_.c_str(), &info), 0);
+    return info.st_ino;  // each save writes a new file and renames it into place
+  };
+  const ino_t written = fileOf();
+  ASSERT_EQ(RegSetValueExA(key, "Priority", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&first), 4), ERROR_SUCCESS);
+  EXPECT_EQ(fileOf(), written);
+  ASSERT_EQ(RegSetValueExA(key, "Priority", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&second), 4), ERROR_SUCCESS);
+  EXPECT_NE(fileOf(), written);
+  DWORD read = 0, size = 4;
+  EXPECT_EQ(RegQueryValueExA(key, "Priority", nullptr, nullptr, reinterpret_cast<BYTE*>(&read), &size), ERROR_SUCCESS);
+  EXPECT_EQ(read, second);
+  RegCloseKey(key);
+}
+
 TEST_F(RegistryTest, QueryReportsSizesAndShortBuffers) {
   HKEY key = create("Software\\Test");
   RegSetValueExA(key, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>("hello"), 5);  // no NUL

@@ -21,6 +21,15 @@ constexpr char VIEW_OPTIONS[] =
     "  --origin X,Y      the page point at the window's top left\n"
     "  --raster-scale M  normal, preserve-black or scale-to-gray\n";
 
+#define BATCH_DETAILS                                                                                  \
+  "Folders are walked for the files the plug-ins read; LIST names one file or folder a line.\n"        \
+  "Outputs not older than their sources are skipped, an output that is its source is refused.\n"      \
+  "  --jobs N          worker processes (one a core unless given)\n"                                \
+  "  --shard I/N       only every N-th file from the I-th (from 0) of the files sorted by path\n"   \
+  "  --shard auto      I and N from a Slurm job array or a Kubernetes indexed Job\n"                \
+  "                    (JOB_COMPLETION_INDEX with QUORLIN_SHARD_COUNT)\n"                           \
+  "Ends with a summary (done, skipped, failed and why); exits with 1 when any failed.\n"
+
 constexpr CommandHelp COMMANDS[] = {
     {"filters", "list the loaded plug-ins", "quorlin filters [--filters DIR]",
      "Lists the format plug-ins the engine loads, one a line: index, name, version,\n"
@@ -31,7 +40,10 @@ constexpr CommandHelp COMMANDS[] = {
     {"convert", "write a page as PBM, PNG or BMP",
      "quorlin convert FILE -o OUT.pbm|OUT.png|OUT.bmp [--page N]",
      "Loads FILE and writes one page (the first unless --page N) in the format OUT's\n"
-     "extension names. OUT is written whole or not at all, and never over FILE itself.\n"},
+     "extension names. OUT is written whole or not at all, and never over FILE itself.\n"
+     "\nMany files: quorlin convert FILE|DIR... [--from-list LIST] --out-dir DIR --to png|pbm|bmp\n"
+     "converts each into DIR, named after its source (a folder's layout kept under DIR).\n"
+     BATCH_DETAILS},
     {"drawlist", "a table page's drawing commands", "quorlin drawlist FILE [--page N]",
      "Prints the drawing commands of a table page in their text form.\n"},
     {"render", "show a file in the viewer control and save what it draws",
@@ -43,7 +55,9 @@ constexpr CommandHelp COMMANDS[] = {
      "quorlin quickview FILE [--width W] [--height H] [--mono] [--displayed --size WxH ...]",
      "Writes FILE's quick view beside it (its name with the extension .XQV), W x H pixels\n"
      "(120 x 160 unless given); --mono writes one bit a pixel; --displayed makes it from the\n"
-     "view a control of --size WxH shows, arranged with the options of render.\n"},
+     "view a control of --size WxH shows, arranged with the options of render.\n"
+     "\nMany files: quorlin quickview FILE|DIR... [--from-list LIST] writes each one's quick view.\n"
+     BATCH_DETAILS},
     {"print", "print what a control of a given size shows",
      "quorlin print FILE [--printer NAME | --pdf OUT.pdf] [--paper P] [--dpi N] [--size WxH] [options]",
      "Prints the view a control of --size (800x600 unless given) shows, through the control's\n"

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "batch.h"
 #include "commands.h"
 #include "help.h"
 #include "menu_command.h"
@@ -21,10 +22,13 @@ constexpr char USAGE[] =
     "usage: quorlin filters [--filters DIR]\n"
     "       quorlin info FILE\n"
     "       quorlin convert FILE -o OUT.pbm|OUT.png|OUT.bmp [--page N]\n"
+    "       quorlin convert FILE|DIR... [--from-list LIST] --out-dir DIR --to png|pbm|bmp [--shard I/N|auto]\n"
+    "                       [--jobs N] [--page N]\n"
     "       quorlin drawlist FILE [--page N]\n"
     "       quorlin render FILE -o OUT.png --size WxH [--page N] [--rotate DEG] [--zoom Z]...\n"
     "                      [--origin X,Y] [--raster-scale normal|preserve-black|scale-to-gray]\n"
     "       quorlin quickview FILE [--width W] [--height H] [--mono] [--displayed --size WxH ...]\n"
+    "       quorlin quickview FILE|DIR... [--from-list LIST] [--shard I/N|auto] [--jobs N] [options]\n"
     "       quorlin print FILE [--printer NAME | --pdf OUT.pdf] [--paper P] [--dpi N] [--size WxH ...]\n"
     "       quorlin register [--unregister] [MODULE]\n"
     "       quorlin --version\n"
@@ -137,6 +141,8 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "--version") == 0)
     return argc == 2 ? runVersion() : usage("--version takes nothing");
   if (std::strcmp(argv[1], "register") == 0) return runRegister(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "batch-worker") == 0) return runBatchWorker(argc, argv, parseOptions);
+  if (isBatch(argc, argv)) return runBatch(argc, argv, parseOptions);
   Options options;
   options.command = argv[1];
   if (!knownCommand(options.command)) {
