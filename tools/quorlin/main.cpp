@@ -6,6 +6,7 @@
 #include <string>
 
 #include "commands.h"
+#include "dialog_command.h"
 #include "help.h"
 #include "menu_command.h"
 #include "module_commands.h"
@@ -28,6 +29,7 @@ constexpr char USAGE[] =
     "       quorlin register [--unregister] [MODULE]\n"
     "       quorlin --version\n"
     "       quorlin menu FILE [--page N] [--size WxH]\n"
+    "       quorlin dialog filters|about|properties [FILE] -o OUT.png\n"
     "       quorlin view FILE [--page N] [--size WxH] [--rotate DEG] [--zoom Z]... [--origin X,Y]\n"
     "                    [--raster-scale ...]   (a window for a person; closes with the window)\n"
     "every command takes --filters DIR to read plug-ins from another folder, and --quiet\n"
@@ -126,6 +128,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "--version") == 0)
     return argc == 2 ? runVersion() : usage("--version takes nothing");
   if (std::strcmp(argv[1], "register") == 0) return runRegister(argc - 2, argv + 2);
+  if (std::strcmp(argv[1], "dialog") == 0) return runDialog(argc - 2, argv + 2);
   Options options;
   options.command = argv[1];
   if (const char* problem = parseOptions(argc, argv, options)) return usage(problem);
