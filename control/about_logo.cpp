@@ -12,12 +12,13 @@ namespace {
 
 constexpr UINT IDB_LOGO = 203;
 constexpr int LOGO_WIDTH = 48;
-constexpr int LOGO_HEIGHT = 32;
+constexpr int LOGO_HEIGHT = 30;
 
 constexpr COLORREF INK = RGB(0x1F, 0x3A, 0x5F);
 constexpr COLORREF SHEET_EDGE = RGB(0x6B, 0x7C, 0x93);
 constexpr COLORREF SHEET_LINE = RGB(0xB8, 0xC4, 0xD4);
 constexpr COLORREF LENS = RGB(0x00, 0x8C, 0x9E);
+constexpr COLORREF GLASS = RGB(0xE6, 0xF6, 0xF8);
 
 COLORREF blend(COLORREF under, COLORREF over, double cover) {
   const auto mix = [cover](BYTE a, BYTE b) { return static_cast<BYTE>(std::lround(a + (b - a) * cover)); };
@@ -36,7 +37,7 @@ void line(HDC dc, int x1, int y1, int x2, int y2, COLORREF colour) {
 
 // The sheet: an outline whose top right corner is folded down.
 void paintSheet(HDC dc) {
-  constexpr int left = 9, top = 1, right = 26, bottom = 20, fold = 5;
+  constexpr int left = 9, top = 0, right = 25, bottom = 17, fold = 5;
   line(dc, left, top, right - fold, top, SHEET_EDGE);
   line(dc, right - fold, top, right, top + fold, SHEET_EDGE);
   line(dc, right, top + fold, right, bottom, SHEET_EDGE);
@@ -50,16 +51,19 @@ void paintSheet(HDC dc) {
   }
 }
 
-// The lens: an antialiased ring with a short handle, over the sheet's lower right.
+// The lens: glass that hides the sheet under it, an antialiased ring and a
+// short handle, over the sheet's lower right.
 void paintLens(HDC dc) {
-  constexpr double cx = 27.5, cy = 13.5, radius = 6.0, half = 1.3;
-  for (int y = 5; y < 23; ++y)
-    for (int x = 19; x < 37; ++x) {
+  constexpr double cx = 27.0, cy = 11.0, radius = 5.5, half = 1.2;
+  for (int y = 3; y < 20; ++y)
+    for (int x = 19; x < 36; ++x) {
       const double distance = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+      const double inside = std::clamp(radius + 0.5 - distance, 0.0, 1.0);
+      if (inside > 0) SetPixel(dc, x, y, blend(GetPixel(dc, x, y), GLASS, inside));
       const double cover = std::clamp(half + 0.5 - std::abs(distance - radius), 0.0, 1.0);
       if (cover > 0) SetPixel(dc, x, y, blend(GetPixel(dc, x, y), LENS, cover));
     }
-  for (int step = 0; step < 3; ++step) line(dc, 32 + step, 19, 37 + step, 24, INK);
+  for (int step = 0; step < 3; ++step) line(dc, 31 + step, 15, 35 + step, 19, INK);
 }
 
 void paintWordmark(HDC dc, int width, int height) {

@@ -186,7 +186,7 @@ TEST_F(QtControl, TheAboutBoxShowsTheModulesLogoAndTheMakersLines) {
   EXPECT_FALSE(driver.timedOut());
   EXPECT_EQ(places, templatePlaces(ABOUT_TEMPLATE, ABOUT_TEMPLATE.items.size()));
   ASSERT_FALSE(logo.isNull()) << "bitmap 203 of the control module";
-  EXPECT_EQ(logo.size(), QSize(48, 32));
+  EXPECT_EQ(logo.size(), QSize(48, 30));
   int inked = 0;
   for (int y = 0; y < logo.height(); ++y)
     for (int x = 0; x < logo.width(); ++x) inked += logo.pixel(x, y) != qRgb(255, 255, 255) ? 1 : 0;

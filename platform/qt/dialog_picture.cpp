@@ -9,6 +9,7 @@
 #include <string>
 
 #include "quorlin/qt/dialog_presenter.h"
+#include "quorlin/qt/popup_menu.h"
 
 namespace quorlin::qt {
 namespace {
@@ -53,22 +54,32 @@ class PresenterScope {
   platform::DialogPresenter* previous_;
 };
 
+// A QApplication on Qt's offscreen platform unless another is chosen, made
+// only when the process has none.
+std::unique_ptr<QApplication> makeApplication() {
+  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // QApplication keeps a reference to these for its whole life.
+  static int argc = 1;
+  static char name[] = "quorlin";
+  static char* argv[] = {name, nullptr};
+  if (QCoreApplication::instance()) return nullptr;
+  return std::make_unique<QApplication>(argc, argv);
+}
+
+bool hasApplication() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance())) return true;
+  std::fprintf(stderr, "quorlin: no Qt application to draw with\n");
+  return false;
+}
+
 }  // namespace
 }  // namespace quorlin::qt
 
 int QuorlinQtDialogPicture(const char* pngPath, int (*show)(void* context), void* context) {
   using namespace quorlin::qt;
   if (!pngPath || !show) return 1;
-  if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  int argc = 1;
-  char name[] = "quorlin";
-  char* argv[] = {name, nullptr};
-  std::unique_ptr<QApplication> application;
-  if (!QCoreApplication::instance()) application = std::make_unique<QApplication>(argc, argv);
-  if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
-    std::fprintf(stderr, "quorlin: no Qt application for the dialog\n");
-    return 1;
-  }
+  const std::unique_ptr<QApplication> application = makeApplication();
+  if (!hasApplication()) return 1;
   PicturePresenter presenter(pngPath);
   int shown = 0;
   {
@@ -81,6 +92,31 @@ int QuorlinQtDialogPicture(const char* pngPath, int (*show)(void* context), void
     return 1;
   }
   if (!presenter.saved()) {
+    std::fprintf(stderr, "quorlin: cannot write %s\n", pngPath);
+    return 1;
+  }
+  return 0;
+}
+
+int QuorlinQtMenuPicture(const char* pngPath, const char* const* texts, const UINT* ids, const int32_t* flags,
+                         int32_t count) {
+  using namespace quorlin;
+  if (!pngPath || count < 0 || (count > 0 && (!texts || !ids || !flags))) return 1;
+  const std::unique_ptr<QApplication> application = qt::makeApplication();
+  if (!qt::hasApplication()) return 1;
+  platform::PopupMenu menu;
+  for (int32_t i = 0; i < count; ++i) {
+    platform::MenuItem item;
+    item.separator = (flags[i] & QUORLIN_MENU_PICTURE_SEPARATOR) != 0;
+    item.enabled = (flags[i] & QUORLIN_MENU_PICTURE_GRAYED) == 0;
+    item.id = ids[i];
+    if (!item.separator && texts[i]) item.text = texts[i];
+    menu.items.push_back(std::move(item));
+  }
+  const std::unique_ptr<QMenu> shown = qt::makePopupMenu(menu);
+  shown->adjustSize();
+  const QImage picture = shown->grab().toImage();
+  if (picture.isNull() || !picture.save(QString::fromLocal8Bit(pngPath), "PNG")) {
     std::fprintf(stderr, "quorlin: cannot write %s\n", pngPath);
     return 1;
   }

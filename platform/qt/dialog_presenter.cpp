@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -102,11 +103,11 @@ class UpDown final : public QWidget {
 
 class TemplateDialog final : public QDialog {
  public:
-  TemplateDialog(HWND dialog, QWidget* parent) : QDialog(parent), dialog_(dialog) {
+  TemplateDialog(HWND dialog, const QString& family, QWidget* parent) : QDialog(parent), dialog_(dialog) {
     const DialogState state = platform::dialogState(dialog);
     setWindowTitle(qtText(state.title));
     // The font the runtime measured the dialog units with, at its pixel size.
-    QFont font(qtText(state.fontName));
+    QFont font(family);
     font.setPixelSize((state.pointSize * DIALOG_DPI + POINTS_PER_INCH / 2) / POINTS_PER_INCH);
     setFont(font);
     setFixedSize(qtRect(state.pixels).size());
@@ -316,7 +317,8 @@ void QtDialogPresenter::runModal(HWND dialog) {
     if (!platform::isDialogEnded(dialog)) EndDialog(dialog, IDCANCEL);
     return;
   }
-  TemplateDialog shown(dialog, QApplication::activeWindow());
+  const DialogState state = platform::dialogState(dialog);
+  TemplateDialog shown(dialog, familyOf(state.fontFile, state.fontName), QApplication::activeWindow());
   if (onShown) {
     QTimer::singleShot(0, &shown, [this, &shown, dialog] { onShown(shown, dialog); });
   }
@@ -324,6 +326,19 @@ void QtDialogPresenter::runModal(HWND dialog) {
   // Closed some other way than by its handler (its parent went): Cancel.
   if (!platform::isDialogEnded(dialog)) platform::pressEscape(dialog);
   if (!platform::isDialogEnded(dialog)) EndDialog(dialog, IDCANCEL);
+}
+
+QString QtDialogPresenter::familyOf(const std::string& fontFile, const std::string& fontName) {
+  const auto known = families_.find(fontFile);
+  if (known != families_.end()) return known->second;
+  QString family = qtText(fontName);
+  if (!fontFile.empty()) {
+    const int added = QFontDatabase::addApplicationFont(QString::fromLocal8Bit(fontFile.c_str()));
+    const QStringList families = added >= 0 ? QFontDatabase::applicationFontFamilies(added) : QStringList();
+    if (!families.isEmpty()) family = families.front();
+  }
+  families_.emplace(fontFile, family);
+  return family;
 }
 
 int QtDialogPresenter::messageBox(HWND, const std::string& text, const std::string& caption, UINT type) {

@@ -5,6 +5,7 @@
 #include <deque>
 #include <utility>
 
+#include "../gdi/font_cache.h"
 #include "quorlin/platform/dialog.h"
 #include "quorlin/platform/kernel.h"
 #include "quorlin/platform/resources.h"
@@ -45,6 +46,7 @@ class DialogWindow final : public FrameWindow {
   DWORD style = 0;
   std::string fontName;
   int pointSize = 0;
+  std::string fontFile;
   DialogBaseUnits base;
   std::vector<std::shared_ptr<ItemWindow>> items;
   bool ended = false;
@@ -101,13 +103,19 @@ ThreadDialogs& threadDialogs() {
   return dialogs;
 }
 
+// The dialog font as a LOGFONTA: its points at the dialog's 96 pixels an inch.
+LOGFONTA dialogFont(const char* name, int pointSize) {
+  LOGFONTA font{};
+  font.lfHeight = -(pointSize * DIALOG_DPI + 36) / 72;
+  font.lfWeight = 400;
+  std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", name ? name : "");
+  return font;
+}
+
 class GdiFont {
  public:
   GdiFont(const char* name, int pointSize) {
-    LOGFONTA font{};
-    font.lfHeight = -(pointSize * DIALOG_DPI + 36) / 72;
-    font.lfWeight = 400;
-    std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", name);
+    const LOGFONTA font = dialogFont(name, pointSize);
     font_ = CreateFontIndirectA(&font);
   }
   ~GdiFont() {
@@ -223,6 +231,7 @@ INT_PTR runModalDialog(const DialogTemplate& dialogTemplate, HWND, MessageHandle
   dialog->style = dialogTemplate.style;
   dialog->fontName = dialogTemplate.fontName ? dialogTemplate.fontName : "";
   dialog->pointSize = dialogTemplate.pointSize;
+  dialog->fontFile = fontFileFor(dialogFont(dialogTemplate.fontName, dialogTemplate.pointSize));
   dialog->base = dialogBaseUnits(dialogTemplate.fontName, dialogTemplate.pointSize);
   if (dialog->base.x <= 0 || dialog->base.y <= 0) return -1;
   dialog->pixels = dialogUnitsToPixels(dialogTemplate.units, dialog->base);
@@ -256,6 +265,7 @@ DialogState dialogState(HWND handle) {
   state.pixels = dialog->pixels;
   state.fontName = dialog->fontName;
   state.pointSize = dialog->pointSize;
+  state.fontFile = dialog->fontFile;
   state.base = dialog->base;
   for (const auto& item : dialog->items) state.items.push_back(item->state);
   return state;

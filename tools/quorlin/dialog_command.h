@@ -1,5 +1,6 @@
-// quorlin dialog filters|about|properties [FILE] -o OUT.png: a picture of
-// one of the control's dialogs as the Qt backend draws it.
+// quorlin dialog filters|about|properties|menu [FILE] -o OUT.png: a picture
+// of one of the control's dialogs, or of its context menu, as the Qt backend
+// draws it.
 #pragma once
 
 namespace quorlin::cli {

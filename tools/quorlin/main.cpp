@@ -29,7 +29,7 @@ constexpr char USAGE[] =
     "       quorlin register [--unregister] [MODULE]\n"
     "       quorlin --version\n"
     "       quorlin menu FILE [--page N] [--size WxH]\n"
-    "       quorlin dialog filters|about|properties [FILE] -o OUT.png\n"
+    "       quorlin dialog filters|about|properties|menu [FILE] -o OUT.png\n"
     "       quorlin view FILE [--page N] [--size WxH] [--rotate DEG] [--zoom Z]... [--origin X,Y]\n"
     "                    [--raster-scale ...]   (a window for a person; closes with the window)\n"
     "every command takes --filters DIR to read plug-ins from another folder, and --quiet\n"

@@ -147,6 +147,7 @@ struct DialogState {
   RECT pixels{};
   std::string fontName;  // the dialog font, as the template names it
   int pointSize = 0;
+  std::string fontFile;  // the face that stands for it, whose metrics made the base units
   DialogBaseUnits base;
   std::vector<DialogItemState> items;
 };

@@ -12,6 +12,8 @@
 
 #include <QDialog>
 #include <functional>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "quorlin/platform/dialog.h"
@@ -27,6 +29,11 @@ class QUORLIN_EXPORT QtDialogPresenter final : public platform::DialogPresenter 
   // Called from the dialog's event loop once it shows, with the Qt dialog
   // and the runtime's handle (pictures of dialogs, tests).
   std::function<void(QDialog& shown, HWND dialog)> onShown;
+
+ private:
+  // The family Qt knows the runtime's font file by, the file added once.
+  QString familyOf(const std::string& fontFile, const std::string& fontName);
+  std::map<std::string, QString> families_;
 };
 
 // The widgets of a dialog this presenter shows, one a template control, in
