@@ -86,8 +86,8 @@ std::unique_ptr<control::HostedControl> showControl(const DialogRequest& request
   control::HostedControl& host = **hosted;
   const HWND window = host.showInWindow(WINDOW_WIDTH, WINDOW_HEIGHT);
   if (!request.filterFolder.empty()) host.put("FilterPath", Variant(request.filterFolder));
-  // The first view starts the engine, which the Filters dialog lists.
-  host.put("NoWarningBoxes", Variant(true));
+  // The first view starts the engine, whose plug-ins the Filters dialog
+  // lists; its warnings, if any, go to stderr.
   host.put("FileName", Variant(request.file));
   host.put("Action", Variant(int16_t{control::rView}));
   UpdateWindow(window);  // the view runs in the paint
