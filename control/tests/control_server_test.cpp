@@ -11,6 +11,7 @@
 #include "component_categories.h"
 #include "quorlin/control/host.h"
 #include "quorlin/control/type_library.h"
+#include "quorlin/platform/activation.h"
 #include "quorlin/platform/comcat.h"
 #include "quorlin/platform/dialog.h"
 #include "quorlin/platform/kernel.h"
@@ -553,6 +554,9 @@ TEST(ControlServer, ThePropertiesVerbOpensThePageFoundThroughTheRegisteredClass)
   EXPECT_EQ(title, "Quorlin Control Properties");
   EXPECT_EQ(scales, (std::vector<std::string>{"Normal", "Preserve Black", "Scale to Gray"}));
   EXPECT_TRUE(host->get("Monochrome").toBool()) << "OK applied the page";
+  object.reset();
+  host.reset();
+  CoFreeUnusedLibraries();  // the module the page's class was loaded from
 }
 
 }  // namespace

@@ -171,8 +171,10 @@ class TemplateDialog final : public QDialog {
   QWidget* makeEdit(const DialogItemState& item) {
     auto* edit = new QLineEdit(this);
     const int id = item.id;
-    connect(edit, &QLineEdit::textEdited, this,
-            [this, id](const QString& text) { act([this, id, text] { platform::typeIntoItem(dialog_, id, text.toLocal8Bit().toStdString()); }); });
+    connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) {
+      const std::string typed = text.toLocal8Bit().toStdString();
+      act([this, id, typed] { platform::typeIntoItem(dialog_, id, typed); });
+    });
     return edit;
   }
 
@@ -213,7 +215,8 @@ class TemplateDialog final : public QDialog {
   // the buddy shows it, as when the user edits the buddy.
   void step(int id, int direction) {
     const DialogState state = platform::dialogState(dialog_);
-    const auto found = std::find_if(state.items.begin(), state.items.end(), [id](const DialogItemState& i) { return i.id == id; });
+    const auto found = std::find_if(state.items.begin(), state.items.end(),
+                                    [id](const DialogItemState& i) { return i.id == id; });
     if (found == state.items.end() || !found->enabled) return;
     int position = found->position;
     BOOL translated = FALSE;
@@ -245,11 +248,11 @@ class TemplateDialog final : public QDialog {
   void refresh() {
     syncing_ = true;
     const DialogState state = platform::dialogState(dialog_);
-    for (size_t i = 0; i < state.items.size() && i < widgets_.size(); ++i) show(state.items[i], widgets_[i]);
+    for (size_t i = 0; i < state.items.size() && i < widgets_.size(); ++i) showItem(state.items[i], widgets_[i]);
     syncing_ = false;
   }
 
-  static void show(const DialogItemState& item, QWidget* widget) {
+  static void showItem(const DialogItemState& item, QWidget* widget) {
     const QSignalBlocker quiet(widget);
     if (widget->isEnabled() != item.enabled) widget->setEnabled(item.enabled);
     if (auto* button = qobject_cast<QPushButton*>(widget)) {

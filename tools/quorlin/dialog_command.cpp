@@ -125,9 +125,11 @@ int pictureMenu(const DialogRequest& request, QuorlinQtMenuPictureProc picture) 
   for (const platform::MenuItem& item : menu.items) {
     texts.push_back(item.text.c_str());
     ids.push_back(item.id);
-    flags.push_back((item.separator ? QUORLIN_MENU_PICTURE_SEPARATOR : 0) | (item.enabled ? 0 : QUORLIN_MENU_PICTURE_GRAYED));
+    flags.push_back((item.separator ? QUORLIN_MENU_PICTURE_SEPARATOR : 0) |
+                    (item.enabled ? 0 : QUORLIN_MENU_PICTURE_GRAYED));
   }
-  return picture(request.output.c_str(), texts.data(), ids.data(), flags.data(), static_cast<int32_t>(menu.items.size()));
+  return picture(request.output.c_str(), texts.data(), ids.data(), flags.data(),
+                 static_cast<int32_t>(menu.items.size()));
 }
 
 }  // namespace
@@ -138,7 +140,8 @@ int runDialog(int argc, char** argv) {
     std::fprintf(stderr, "quorlin: %s\n%s", problem, USAGE);
     return 2;
   }
-  const std::string path = platform::moduleFolderOf(reinterpret_cast<const void*>(&GlobalAlloc)).value_or(".") + "/" + QT_MODULE;
+  const std::string folder = platform::moduleFolderOf(reinterpret_cast<const void*>(&GlobalAlloc)).value_or(".");
+  const std::string path = folder + "/" + QT_MODULE;
   const UniqueModule qt(LoadLibraryA(path.c_str()));
   const auto picture =
       qt ? reinterpret_cast<QuorlinQtDialogPictureProc>(GetProcAddress(qt.get(), "QuorlinQtDialogPicture")) : nullptr;

@@ -246,7 +246,7 @@ TEST_F(QtDialog, TheWidgetsShowTheStateAndCarryTheUsersInputToTheHandler) {
     EXPECT_EQ(count->text(), "4") << "one step up";
     list->setCurrentRow(1);
     combo->activated(0);
-    QTest::mouseClick(tick, Qt::LeftButton);
+    QTest::mouseClick(tick, Qt::LeftButton, {}, QPoint(6, tick->height() / 2));  // on the box itself
     checked = tick->isChecked();
     EXPECT_FALSE(name->isEnabled()) << "the handler disabled it on the tick";
     widget<QPushButton>(shown, 9)->click();
