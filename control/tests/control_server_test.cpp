@@ -11,7 +11,9 @@
 #include "component_categories.h"
 #include "quorlin/control/host.h"
 #include "quorlin/control/type_library.h"
+#include "quorlin/platform/activation.h"
 #include "quorlin/platform/comcat.h"
+#include "quorlin/platform/dialog.h"
 #include "quorlin/platform/kernel.h"
 #include "quorlin/platform/ole.h"
 #include "quorlin/platform/registry.h"
@@ -516,6 +518,45 @@ TEST(ControlServer, CategoryDescriptionsAreCutTo127Characters) {
   EXPECT_EQ(platform::registryText(HKEY_CLASSES_ROOT,
                                    "Component Categories\\" + guidText(CATID_SafeForScripting), "409"),
             longText.substr(0, 127));
+}
+
+}  // namespace
+}  // namespace quorlin::control::testing
+
+namespace quorlin::control::testing {
+namespace {
+
+// Once the module is registered, the Properties verb finds the page's class
+// in the hive and opens the frame over the control with the page in it; OK
+// writes the page's edits back to the control.
+TEST(ControlServer, ThePropertiesVerbOpensThePageFoundThroughTheRegisteredClass) {
+  quorlin::testing::PrivateHive hive;
+  ServerModuleFile server(builtModule());
+  ASSERT_EQ(server.registerServer(), S_OK);
+  auto hosted = HostedControl::create();
+  ASSERT_TRUE(hosted) << hosted.error().message;
+  auto& host = *hosted;
+  ASSERT_EQ(host->put("Monochrome", Variant(false)), S_OK);
+  auto object = ComPtr<IDispatch>::share(host->dispatch()).query<IOleObject>(IID_IOleObject);
+  ASSERT_TRUE(object);
+  const HWND window = host->showInWindow(50, 40);
+  std::string title;
+  std::vector<std::string> scales;
+  platform::scriptHeadlessDialog([&](HWND frame) {
+    const platform::DialogState state = platform::dialogState(frame);
+    title = state.title;
+    for (const platform::DialogItemState& item : state.items)
+      if (item.id == 203) scales = item.lines;
+    platform::clickItem(frame, 206);  // "&Monochrome"
+    platform::clickItem(frame, IDOK);
+  });
+  EXPECT_EQ(object->DoVerb(OLEIVERB_PROPERTIES, window), S_OK);
+  EXPECT_EQ(title, "Quorlin Control Properties");
+  EXPECT_EQ(scales, (std::vector<std::string>{"Normal", "Preserve Black", "Scale to Gray"}));
+  EXPECT_TRUE(host->get("Monochrome").toBool()) << "OK applied the page";
+  object.reset();
+  host.reset();
+  CoFreeUnusedLibraries();  // the module the page's class was loaded from
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "handle_table.h"
+#include "quorlin/platform/gdi.h"
 #include "quorlin/platform/kernel.h"
 #include "quorlin/platform/module_exports.h"
 #include "quorlin/platform/module_folder.h"
@@ -226,6 +227,47 @@ int WINAPI LoadStringA(HMODULE handle, UINT id, char* buffer, int size) {
     std::memcpy(buffer, table->text, length);
     buffer[length] = '\0';
     return static_cast<int>(length);
+  }
+  SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+  return 0;
+}
+
+// The bitmap is drawn on a white ground by the module's own painter.
+HANDLE WINAPI LoadBitmapA(HMODULE handle, const char* name) {
+  auto module = HandleTable::instance().find<ModuleObject>(handle);
+  const auto id = reinterpret_cast<uintptr_t>(name);
+  if (!module || id > 0xFFFF) {
+    SetLastError(module ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  const auto* table = static_cast<const QuorlinBitmapResource*>(
+      ownSymbol(module->library, QUORLIN_BITMAP_TABLE_SYMBOL));
+  for (; table && table->paint; ++table) {
+    if (table->id != id) continue;
+    if (table->width < 1 || table->height < 1 || table->width > QUORLIN_MAX_BITMAP_SIDE ||
+        table->height > QUORLIN_MAX_BITMAP_SIDE)
+      break;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = table->width;
+    info.bmiHeader.biHeight = -table->height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    const HBITMAP bitmap = CreateDIBSection(0, &info, DIB_RGB_COLORS, &bits, 0, 0);
+    const HDC dc = bitmap ? CreateCompatibleDC(0) : 0;
+    if (!dc) {
+      if (bitmap) DeleteObject(bitmap);
+      return 0;
+    }
+    const HGDIOBJ previous = SelectObject(dc, bitmap);
+    const RECT whole{0, 0, table->width, table->height};
+    FillRect(dc, &whole, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    table->paint(dc, table->width, table->height);
+    SelectObject(dc, previous);
+    DeleteDC(dc);
+    return bitmap;
   }
   SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
   return 0;

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "client_area.h"
+#include "quorlin/qt/popup_menu.h"
 
 namespace quorlin::qt {
 namespace {
@@ -101,6 +102,18 @@ void WindowBackend::surfaceDrawn(const RECT* area) {
 
 void WindowBackend::setCursor(int shape) {
   if (owner_) owner_->clientArea()->setCursor(qtCursor(shape));
+}
+
+POINT WindowBackend::screenOrigin() const {
+  if (!owner_) return POINT{0, 0};
+  const QPoint global = owner_->clientArea()->mapToGlobal(QPoint(0, 0));
+  const qreal ratio = owner_->clientArea()->devicePixelRatioF();
+  return POINT{static_cast<LONG>(std::lround(global.x() * ratio)), static_cast<LONG>(std::lround(global.y() * ratio))};
+}
+
+std::optional<UINT> WindowBackend::trackPopupMenu(const platform::PopupMenu& menu) {
+  if (!owner_) return std::nullopt;
+  return execPopupMenu(menu, owner_->clientArea()->devicePixelRatioF(), owner_->clientArea());
 }
 
 QRect WindowBackend::logicalRect(const RECT& area) const {

@@ -25,6 +25,10 @@ class WindowBackend final : public platform::Window {
   void setScrollBar(int bar, const platform::ScrollBarState& state, bool redraw) override;
   void surfaceDrawn(const RECT* area) override;
   void setCursor(int shape) override;
+  // In device pixels, as the client area's input arrives.
+  POINT screenOrigin() const override;
+  // A real QMenu at the point.
+  std::optional<UINT> trackPopupMenu(const platform::PopupMenu& menu) override;
 
   const QImage& image() const { return image_; }
   // The client area has this many device pixels now. While a paint runs the

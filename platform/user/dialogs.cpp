@@ -5,8 +5,11 @@
 #include <deque>
 #include <utility>
 
+#include "../gdi/font_cache.h"
 #include "quorlin/platform/dialog.h"
 #include "quorlin/platform/kernel.h"
+#include "quorlin/platform/resources.h"
+#include "quorlin/platform/unique_handles.h"
 
 namespace quorlin::platform {
 namespace {
@@ -27,6 +30,9 @@ class FrameWindow : public Window {
 
 class ItemWindow final : public FrameWindow {
  public:
+  ~ItemWindow() override {
+    if (state.image) DeleteObject(state.image);
+  }
   DialogItemState state;
   HWND handle = 0;
 };
@@ -38,6 +44,9 @@ class DialogWindow final : public FrameWindow {
   }
   std::string title;
   DWORD style = 0;
+  std::string fontName;
+  int pointSize = 0;
+  std::string fontFile;
   DialogBaseUnits base;
   std::vector<std::shared_ptr<ItemWindow>> items;
   bool ended = false;
@@ -94,13 +103,19 @@ ThreadDialogs& threadDialogs() {
   return dialogs;
 }
 
+// The dialog font as a LOGFONTA: its points at the dialog's 96 pixels an inch.
+LOGFONTA dialogFont(const char* name, int pointSize) {
+  LOGFONTA font{};
+  font.lfHeight = -(pointSize * DIALOG_DPI + 36) / 72;
+  font.lfWeight = 400;
+  std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", name ? name : "");
+  return font;
+}
+
 class GdiFont {
  public:
   GdiFont(const char* name, int pointSize) {
-    LOGFONTA font{};
-    font.lfHeight = -(pointSize * DIALOG_DPI + 36) / 72;
-    font.lfWeight = 400;
-    std::snprintf(font.lfFaceName, sizeof font.lfFaceName, "%s", name);
+    const LOGFONTA font = dialogFont(name, pointSize);
     font_ = CreateFontIndirectA(&font);
   }
   ~GdiFont() {
@@ -114,7 +129,15 @@ class GdiFont {
   HFONT font_ = 0;
 };
 
-std::shared_ptr<ItemWindow> makeItem(const DialogItemTemplate& t, DialogBaseUnits base) {
+// A picture's bitmap: its text is the resource id, as a decimal.
+HANDLE pictureOf(HMODULE resources, const std::string& text) {
+  unsigned id = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (!resources || error != std::errc{} || end != text.data() + text.size() || id > 0xFFFF) return 0;
+  return LoadBitmapA(resources, MAKEINTRESOURCEA(static_cast<WORD>(id)));
+}
+
+std::shared_ptr<ItemWindow> makeItem(const DialogItemTemplate& t, DialogBaseUnits base, HMODULE resources) {
   auto item = std::make_shared<ItemWindow>();
   item->state.id = t.id;
   item->state.kind = t.kind;
@@ -122,6 +145,7 @@ std::shared_ptr<ItemWindow> makeItem(const DialogItemTemplate& t, DialogBaseUnit
   item->state.style = t.style;
   item->state.pixels = dialogUnitsToPixels(t.units, base);
   item->pixels = item->state.pixels;
+  if (t.kind == DialogItemKind::Picture) item->state.image = pictureOf(resources, item->state.text);
   if (t.kind == DialogItemKind::UpDown) {
     // An up-down control's range starts as 100 (bottom) to 0 (top).
     item->state.minimum = 100;
@@ -205,11 +229,18 @@ INT_PTR runModalDialog(const DialogTemplate& dialogTemplate, HWND, MessageHandle
   auto dialog = std::make_shared<DialogWindow>();
   dialog->title = dialogTemplate.title ? dialogTemplate.title : "";
   dialog->style = dialogTemplate.style;
+  dialog->fontName = dialogTemplate.fontName ? dialogTemplate.fontName : "";
+  dialog->pointSize = dialogTemplate.pointSize;
+  dialog->fontFile = fontFileFor(dialogFont(dialogTemplate.fontName, dialogTemplate.pointSize));
   dialog->base = dialogBaseUnits(dialogTemplate.fontName, dialogTemplate.pointSize);
   if (dialog->base.x <= 0 || dialog->base.y <= 0) return -1;
   dialog->pixels = dialogUnitsToPixels(dialogTemplate.units, dialog->base);
+  // The module holding the template holds its pictures (none for a template made at run time).
+  HMODULE module = 0;
+  GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<const char*>(&dialogTemplate), &module);
+  const UniqueModule resources(module);
   for (const DialogItemTemplate& t : dialogTemplate.items) {
-    auto item = makeItem(t, dialog->base);
+    auto item = makeItem(t, dialog->base, resources.get());
     item->handle = registerWindow(item);
     if (!item->handle) return -1;
     dialog->items.push_back(std::move(item));
@@ -232,6 +263,9 @@ DialogState dialogState(HWND handle) {
   state.title = dialog->title;
   state.style = dialog->style;
   state.pixels = dialog->pixels;
+  state.fontName = dialog->fontName;
+  state.pointSize = dialog->pointSize;
+  state.fontFile = dialog->fontFile;
   state.base = dialog->base;
   for (const auto& item : dialog->items) state.items.push_back(item->state);
   return state;

@@ -71,6 +71,13 @@ constexpr CommandHelp COMMANDS[] = {
     {"menu", "the context menu a right click would show", "quorlin menu FILE [--page N] [--size WxH]",
      "Shows FILE in a headless control of WxH and prints the context menu that a right click\n"
      "on it would show, one line an item (id, text, enabled or disabled), - for a separator.\n"},
+    {"dialog", "save a picture of one of the control's dialogs or its menu",
+     "quorlin dialog filters|about|properties|menu [FILE] -o OUT.png",
+     "Opens the Filters dialog, the About box or the property frame through a headless\n"
+     "control (showing FILE first when given, so that the engine and its plug-ins are loaded),\n"
+     "draws it with the Qt backend on Qt's offscreen platform (unless QT_QPA_PLATFORM names\n"
+     "another), saves its client area as a PNG and closes it as Esc does. menu draws the\n"
+     "context menu a right click on the control would show. Needs Qt 6.\n"},
     {"view", "open a file in a window", "quorlin view FILE [options]",
      "Opens FILE in a window for a person, titled with its name and page; ends when the\n"
      "window is closed. Needs a display.\n"},

@@ -8,6 +8,7 @@
 
 #include "batch.h"
 #include "commands.h"
+#include "dialog_command.h"
 #include "help.h"
 #include "menu_command.h"
 #include "module_commands.h"
@@ -33,6 +34,7 @@ constexpr char USAGE[] =
     "       quorlin register [--unregister] [MODULE]\n"
     "       quorlin --version\n"
     "       quorlin menu FILE [--page N] [--size WxH]\n"
+    "       quorlin dialog filters|about|properties|menu [FILE] -o OUT.png\n"
     "       quorlin view FILE [--page N] [--size WxH] [--rotate DEG] [--zoom Z]... [--origin X,Y]\n"
     "                    [--raster-scale ...]   (a window for a person; closes with the window)\n"
     "every command takes --filters DIR to read plug-ins from another folder, and --quiet\n"
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "register") == 0) return runRegister(argc - 2, argv + 2);
   if (std::strcmp(argv[1], "batch-worker") == 0) return runBatchWorker(argc, argv, parseOptions);
   if (isBatch(argc, argv)) return runBatch(argc, argv, parseOptions);
+  if (std::strcmp(argv[1], "dialog") == 0) return runDialog(argc - 2, argv + 2);
   Options options;
   options.command = argv[1];
   if (!knownCommand(options.command)) {

@@ -138,12 +138,16 @@ struct DialogItemState {
   int maximum = 0;
   int position = 0;
   int buddy = -1;  // the up-down control's buddy id
+  HANDLE image = 0;  // a picture's bitmap, the dialog's own
 };
 
 struct DialogState {
   std::string title;
   DWORD style = 0;
   RECT pixels{};
+  std::string fontName;  // the dialog font, as the template names it
+  int pointSize = 0;
+  std::string fontFile;  // the face that stands for it, whose metrics made the base units
   DialogBaseUnits base;
   std::vector<DialogItemState> items;
 };
@@ -162,7 +166,8 @@ class QUORLIN_EXPORT DialogPresenter {
 QUORLIN_EXPORT DialogPresenter* setDialogPresenter(DialogPresenter* presenter);
 
 // Runs `dialogTemplate` modally over `owner` (may be 0), delivering its
-// messages to `handler`; the EndDialog result, or -1 when the dialog could
+// messages to `handler`; a picture's text is the id of a bitmap of the
+// module holding the template; the EndDialog result, or -1 when the dialog could
 // not be made.
 QUORLIN_EXPORT INT_PTR runModalDialog(const DialogTemplate& dialogTemplate, HWND owner, MessageHandler& handler);
 // The controls and frame of a live dialog; empty for a stale handle.

@@ -29,6 +29,28 @@ struct QuorlinStringResource {
   extern "C" QUORLIN_EXPORT const QuorlinStringResource QuorlinStringTable[] = {__VA_ARGS__, \
                                                                                {0, nullptr}}
 
+// ---- bitmaps ----
+
+// A bitmap resource is drawn by its own module when it is loaded: `paint`
+// draws the picture into a device context holding a `width` x `height`
+// 32-bit bitmap that starts white.
+struct QuorlinBitmapResource {
+  UINT id;
+  int width;
+  int height;
+  void (*paint)(HANDLE dc, int width, int height);
+};
+
+#define QUORLIN_BITMAP_TABLE_SYMBOL "QuorlinBitmapTable"
+// The largest side of a bitmap resource.
+constexpr int QUORLIN_MAX_BITMAP_SIDE = 4096;
+
+// Usage, in exactly one source file of a module:
+//   QUORLIN_BITMAP_TABLE({203, 48, 32, paintLogo});
+#define QUORLIN_BITMAP_TABLE(...)                                                          \
+  extern "C" QUORLIN_EXPORT const QuorlinBitmapResource QuorlinBitmapTable[] = {__VA_ARGS__, \
+                                                                               {0, 0, 0, nullptr}}
+
 // ---- version information ----
 
 constexpr DWORD VS_FFI_SIGNATURE = 0xFEEF04BD;
@@ -97,6 +119,11 @@ extern "C" {
 // characters and terminated; returns the characters copied, 0 when the
 // module has no such string.
 QUORLIN_EXPORT int WINAPI LoadStringA(HMODULE module, UINT id, char* buffer, int size);
+
+// Bitmap `name` (an id made with MAKEINTRESOURCEA) of the module, freshly
+// drawn; the caller deletes it. 0 when the module has no such bitmap
+// (ERROR_RESOURCE_DATA_NOT_FOUND) or its size is out of range.
+QUORLIN_EXPORT HANDLE WINAPI LoadBitmapA(HMODULE module, const char* name);
 
 // The size of the file's version block; 0 when the file has none (last
 // error ERROR_RESOURCE_TYPE_NOT_FOUND), is not a module of this platform

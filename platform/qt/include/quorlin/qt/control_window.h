@@ -1,7 +1,9 @@
 // The Qt 6 backend of the runtime's windows: a QWidget that is a window of
 // the runtime. Its client area shows the window's 32-bit surface, which the
 // runtime paints into and Qt shows without a copy; beside it stand real
-// QScrollBars, hidden while their range leaves no room. Invalidation asks
+// QScrollBars, hidden while their range leaves no room. Its popup menus are
+// QMenus, and while it lives the runtime's template dialogs and message
+// boxes on its thread are Qt's (dialog_presenter.h). Invalidation asks
 // Qt for an update, and the window's paint (WM_PAINT) reaches the handler
 // from the event loop; mouse, wheel, key and scroll bar input reach it as the
 // runtime's messages, in device pixels, so a drawing is sharp on a Hi-DPI
@@ -15,6 +17,7 @@
 #include <memory>
 
 #include "quorlin/platform/user.h"
+#include "quorlin/qt/dialog_presenter.h"
 
 class QScrollBar;
 
@@ -52,6 +55,8 @@ class QUORLIN_EXPORT ControlWindow : public QWidget {
   friend class ClientArea;
   LRESULT deliver(UINT message, WPARAM wParam, LPARAM lParam);
 
+  // A process that shows real windows shows real dialogs.
+  DialogPresenterUse dialogs_;
   std::shared_ptr<WindowBackend> backend_;
   HWND handle_ = 0;
   QWidget* clientArea_ = nullptr;
