@@ -14,8 +14,12 @@ bool isKnownHeaderSize(uint32_t size) {
 
 Error damage(const std::string& what) { return fail(ErrorKind::Malformed, what); }
 
+// Appends rather than adding strings: GCC 12 at -O3 warns falsely (-Wrestrict) on "-" + text.
 std::string signedGrouped(int32_t value) {
-  return value < 0 ? "-" + groupedNumber(0u - static_cast<uint32_t>(value)) : groupedNumber(static_cast<uint32_t>(value));
+  if (value >= 0) return groupedNumber(static_cast<uint32_t>(value));
+  std::string text = "-";
+  text += groupedNumber(0u - static_cast<uint32_t>(value));
+  return text;
 }
 
 void noteMaskDamage(std::span<const uint8_t> dib, const DibHeader& header, LoadFeedback& feedback) {
