@@ -152,4 +152,14 @@ TEST_F(ViewWindow, AZoomWindowDraggedWithRealInputShowsTheHeadlessView) {
   EXPECT_EQ(waitForExit(), 0) << "closing the window ends quorlin view";
 }
 
+TEST_F(ViewWindow, AFileNoFilterReadsIsRefusedWithTheFiltersReasons) {
+  ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+  const std::string file = dir_.file("short.tg4");
+  quorlin::testing::writeFileBytes(file, {'j', 'u', 'n', 'k'});
+  const std::string printed = output(std::string(QUORLIN_BINARY_DIR) + "/bin/quorlin view " + file + " 2>&1; echo status $?");
+  EXPECT_NE(printed.find("no filter reads this file (not an Intergraph file"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("not an EDMICS file: it is shorter than a header"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("status 1"), std::string::npos) << printed;
+}
+
 }  // namespace

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "quorlin/filters/last_error.h"
 #include "quorlin/widget/quorlin_widget.h"
 #include "viewer_request.h"
 
@@ -102,8 +103,10 @@ int fail(const std::string& file, const std::string& why) {
 
 std::string openFailure(int status) {
   if (status == -1) return "no filters found";
-  if (status == -3) return "no filter reads this file";
   if (status == 2) return "stopped";
+  // The engine leaves the filter's own words on this thread when a load fails.
+  if (const auto reason = quorlin::lastError()) return reason->message;
+  if (status == -3) return "no filter reads this file";
   return "the file could not be read (engine code " + std::to_string(status) + ")";
 }
 
