@@ -313,16 +313,13 @@ TEST_F(Cli, MistakesAreToldWhatTheyAre) {
 }
 
 // A file the user may not read says so, rather than that no filter reads it.
-// As root, the program runs as nobody, for whom the file is closed.
+// As root, the program runs without the capabilities that pass over file
+// permissions (so the build may sit in a folder only root may enter).
 TEST_F(Cli, AFileWithoutReadPermissionIsToldSo) {
   const std::string locked = dir_.file("locked.bmp");
   fs::copy_file(quorlin::testing::testDataDir() + "/bmp/g/pal8.bmp", locked);
   fs::permissions(locked, fs::perms::owner_write);
-  std::string env;
-  if (::geteuid() == 0) {
-    fs::permissions(dir_.path(), fs::perms::owner_all | fs::perms::others_exec | fs::perms::group_exec);
-    env = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  }
+  const std::string env = ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : "";
   EXPECT_EQ(run("info " + locked, env), 1);
   EXPECT_EQ(err_, "quorlin: " + locked + ": permission denied\n");
 }
