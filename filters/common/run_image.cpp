@@ -1,5 +1,6 @@
 #include "quorlin/filters/run_image.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace quorlin {
@@ -75,6 +76,31 @@ uint16_t* RunImageWriter::reserveRecord(uint32_t words, uint32_t measure) {
   wordsUsed_ += words;
   ++lines_;
   return at;
+}
+
+std::span<uint16_t> RunImageWriter::spareWords() {
+  if (failed_) return {};
+  return {reinterpret_cast<uint16_t*>(blockLock_.data()) + wordsUsed_, RUN_BLOCK_WORDS - wordsUsed_};
+}
+
+bool RunImageWriter::storeRecord(const uint16_t* record, uint32_t words, uint32_t measure) {
+  if (failed_) return false;
+  const std::span<uint16_t> spare = spareWords();
+  const bool written = record == spare.data();
+  if (written && words <= spare.size() && !(wordsUsed_ > 0 && rule_(wordsUsed_, measure))) {
+    wordsUsed_ += words;
+    ++lines_;
+    return true;
+  }
+  if (written) {
+    // The current block is unlocked when the next one starts.
+    moving_.assign(record, record + words);
+    record = moving_.data();
+  }
+  uint16_t* at = reserveRecord(words, measure);
+  if (!at) return false;
+  std::memcpy(at, record, size_t{words} * sizeof(uint16_t));
+  return true;
 }
 
 bool RunImageWriter::appendLine(std::span<const RunPair> runs, uint32_t measure) {

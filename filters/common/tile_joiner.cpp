@@ -1,5 +1,6 @@
 #include "quorlin/filters/tile_joiner.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -26,6 +27,42 @@ Expected<TileGrid> TileGrid::cover(int64_t width, int64_t height, int64_t tileSi
 TileJoiner::TileJoiner(const TileGrid& grid)
     : grid_(grid), writer_(grid.width, grid.height, block_rules::joining, false) {}
 
+// Words of each pair: end, then start. A run starting where the last one
+// ended (at a tile edge) extends it. The record is written where it starts,
+// the current block's spare words, until they run short; then it moves to
+// the spill buffer.
+void TileJoiner::JoinedLine::add(std::span<const RunPair> runs, std::vector<uint16_t>& spill) {
+  if (runs.empty()) return;
+  const int16_t end = runs.back().end;
+  if (runs.front().start == lastEnd) {
+    record[used - 2] = static_cast<uint16_t>(runs.front().end);
+    runs = runs.subspan(1);
+  }
+  const size_t words = 2 * runs.size();
+  if (used + words > capacity) {
+    const size_t need = used + words;
+    if (!spilled) {
+      if (spill.size() < need) spill.resize(std::max<size_t>(need, RUN_BLOCK_WORDS));
+      std::memcpy(spill.data(), record, used * sizeof(uint16_t));
+      spilled = true;
+    } else {
+      spill.resize(std::max(need, 2 * spill.size()));  // keeps the words written
+    }
+    record = spill.data();
+    capacity = spill.size();
+  }
+  std::memcpy(record + used, runs.data(), runs.size_bytes());
+  used += static_cast<uint32_t>(words);
+  lastEnd = end;
+}
+
+TileJoiner::JoinedLine TileJoiner::startLine() {
+  const std::span<uint16_t> spare = overflowed_ ? std::span<uint16_t>{} : writer_.spareWords();
+  if (!spare.empty()) return {spare.data(), spare.size(), 1, false};
+  if (spill_.empty()) spill_.resize(RUN_BLOCK_WORDS);
+  return {spill_.data(), spill_.size(), 1, true};
+}
+
 Status TileJoiner::appendRow(std::span<const TileRuns> tiles) {
   if (tiles.size() != static_cast<size_t>(grid_.tilesAcross))
     return fail(ErrorKind::Malformed, "row has the wrong tile count");
@@ -38,41 +75,17 @@ Status TileJoiner::appendRow(std::span<const TileRuns> tiles) {
       return fail(ErrorKind::Malformed, "tile " + std::to_string(c) + " has the wrong line count");
   }
   for (int32_t y = 0; y < size; ++y) {
-    // The joined line's pair count comes first: it decides the record's block.
-    uint32_t count = 0;
-    int32_t lastEnd = -1;
+    JoinedLine line = startLine();
     for (const TileRuns& tile : tiles) {
-      if (tile.lineCount() == 0) continue;
-      const std::span<const RunPair> runs = tile.line(y);
-      if (runs.empty()) continue;
-      count += static_cast<uint32_t>(runs.size()) - (runs.front().start == lastEnd ? 1 : 0);
-      lastEnd = runs.back().end;
+      if (tile.lineCount() != 0) line.add(tile.line(y), spill_);
     }
+    const uint32_t count = (line.used - 1) / 2;
+    line.record[0] = static_cast<uint16_t>(count);
     runs_ += count;
     if (overflowed_) continue;
-    uint16_t* record = writer_.reserveRecord(1 + 2 * count, count);
-    if (!record && writer_.outOfBlocks()) {
+    if (!writer_.storeRecord(line.record, line.used, count)) {
+      if (!writer_.outOfBlocks()) return writer_.failure();
       overflowed_ = true;
-      continue;
-    }
-    if (!record) return writer_.failure();
-    record[0] = static_cast<uint16_t>(count);
-    // Words of each pair: end, then start. A run starting where the last one
-    // ended (at a tile edge) extends it.
-    uint16_t* out = record + 1;
-    lastEnd = -1;
-    for (const TileRuns& tile : tiles) {
-      if (tile.lineCount() == 0) continue;
-      std::span<const RunPair> runs = tile.line(y);
-      if (runs.empty()) continue;
-      const int32_t end = runs.back().end;
-      if (runs.front().start == lastEnd) {
-        out[-2] = static_cast<uint16_t>(runs.front().end);
-        runs = runs.subspan(1);
-      }
-      std::memcpy(out, runs.data(), runs.size_bytes());
-      out += 2 * runs.size();
-      lastEnd = end;
     }
   }
   return ok();

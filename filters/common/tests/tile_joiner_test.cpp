@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,49 @@ TEST(TileJoiner, JoinsRowsOfTilesLineByLineMergingRunsThatMeetAtTileEdges) {
   auto reader = RunImageReader::open(picture.get());
   EXPECT_EQ(reader->width(), 11);
   EXPECT_EQ(reader->height(), 6);
+}
+
+// Joined lines are written straight into the picture's block; one that
+// outgrows the block's spare words moves on to the next block whole, merges
+// at tile edges included. The blocks fill as the joining rule says.
+TEST(TileJoiner, LinesCrossingTheEndOfABlockMoveWholeToTheNext) {
+  constexpr int tile = 64, across = 8, down = 12;
+  std::mt19937 random(13);
+  std::vector<Rows> tiles(across * down, Rows(tile, std::string(tile, '.')));
+  for (Rows& rows : tiles)
+    for (std::string& row : rows)
+      for (char& pixel : row) pixel = random() % 2 ? '#' : '.';
+  TileJoiner joiner(gridOf(tile * across, tile * down, tile));
+  for (int r = 0; r < down; ++r) {
+    std::vector<UniqueRunImage> images;
+    std::vector<HGLOBAL> handles;
+    for (int c = 0; c < across; ++c) {
+      images.push_back(tileFromRows(tiles[static_cast<size_t>(r * across + c)]));
+      handles.push_back(images.back().get());
+    }
+    ASSERT_TRUE(joiner.appendRow(handles).ok());
+  }
+  const UniqueRunImage picture = joiner.finish();
+  ASSERT_TRUE(picture);
+
+  Rows expected;
+  for (int r = 0; r < down; ++r)
+    for (int y = 0; y < tile; ++y) {
+      std::string line;
+      for (int c = 0; c < across; ++c) line += tiles[static_cast<size_t>(r * across + c)][static_cast<size_t>(y)];
+      expected.push_back(line);
+    }
+  EXPECT_EQ(rowsOf(picture, tile * across), expected);
+  const UniqueRunImage written = tileFromRows(expected);  // a line a record, merged runs, no joining
+  RunImageWriter reference(tile * across, tile * down, block_rules::joining, false);
+  for (const auto& runs : linesOf(written)) ASSERT_TRUE(reference.appendLine(runs, static_cast<uint32_t>(runs.size())));
+  EXPECT_GE(reference.blockCount(), 6);  // lines cross the end of a block several times
+  const UniqueRunImage referenceImage(reference.finish());
+  EXPECT_EQ(RunImageReader::open(picture.get())->blockCount(), RunImageReader::open(referenceImage.get())->blockCount());
+  std::vector<size_t> joinedCounts, referenceCounts;
+  for (const auto& runs : linesOf(picture)) joinedCounts.push_back(runs.size());
+  for (const auto& runs : linesOf(referenceImage)) referenceCounts.push_back(runs.size());
+  EXPECT_EQ(joinedCounts, referenceCounts);  // touching runs are merged across tile edges
 }
 
 TEST(TileJoiner, RefusesTilesThatBreakTheirContract) {

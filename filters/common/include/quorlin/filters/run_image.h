@@ -82,6 +82,14 @@ class RunImageWriter {
   // Room for one record of `words` words, after the block rule; null on failure.
   // The caller writes the record's words there.
   uint16_t* reserveRecord(uint32_t words, uint32_t measure);
+  // The current block's words past its records: a record may be written
+  // there before storeRecord decides where it goes. Empty once given up.
+  std::span<uint16_t> spareWords();
+  // Stores the record of `words` words at `record`, after the block rule: in
+  // place when it was written at spareWords() and the rule keeps it in the
+  // current block, otherwise copied to where reserveRecord puts it. False on
+  // failure, as reserveRecord.
+  bool storeRecord(const uint16_t* record, uint32_t words, uint32_t measure);
   // Writes a record of `runs` (ascending, as stored pairs).
   bool appendLine(std::span<const RunPair> runs, uint32_t measure);
   bool appendLine(std::span<const RunPair> runs) {
@@ -111,6 +119,7 @@ class RunImageWriter {
   int32_t blockCount_ = 0;
   uint32_t wordsUsed_ = 0;
   uint32_t lines_ = 0;
+  std::vector<uint16_t> moving_;  // a record written at the spare words, on its way to the next block
 };
 
 // Frees a run image as one unit: each listed run block, then the header.

@@ -53,8 +53,21 @@ class TileJoiner {
   uint64_t runCount() const { return runs_; }
 
  private:
+  // One joined line's record as it is written: the pair count first.
+  struct JoinedLine {
+    uint16_t* record;
+    size_t capacity;
+    uint32_t used;  // words written
+    bool spilled;   // written in the spill buffer
+    int16_t lastEnd = -1;
+    void add(std::span<const RunPair> runs, std::vector<uint16_t>& spill);
+  };
+
+  JoinedLine startLine();
+
   TileGrid grid_;
   RunImageWriter writer_;
+  std::vector<uint16_t> spill_;  // a joined line longer than its block's spare words
   std::vector<TileRuns> loaded_;  // run image tiles, read for joining
   uint64_t runs_ = 0;
   bool overflowed_ = false;
