@@ -88,6 +88,9 @@ class ViewWindow : public ::testing::Test {
   void startViewer(const std::string& file) {
     viewer_ = fork();
     if (viewer_ == 0) {
+      // LeakSanitizer's exit-time tracer can crash while Qt's X threads wind
+      // down; the window's leaks are checked by the in-process Qt tests.
+      ::setenv("ASAN_OPTIONS", "halt_on_error=1:abort_on_error=1:detect_leaks=0", 1);
       const std::string program = std::string(QUORLIN_BINARY_DIR) + "/bin/quorlin";
       execl(program.c_str(), program.c_str(), "view", file.c_str(), "--size", "400x300", "--raster-scale",
             "scale-to-gray", static_cast<char*>(nullptr));
