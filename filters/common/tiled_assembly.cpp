@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -21,18 +22,32 @@ class RowMaker {
  public:
   virtual ~RowMaker() = default;
   // The row's tiles, one a column; warnings of damaged tiles go to `feedback`.
-  virtual Expected<std::span<const TileRuns>> makeRow(int32_t row, LoadFeedback& feedback) = 0;
+  // `meanwhile` runs on the calling thread while the row is made, before
+  // anything of the row reaches `feedback`; its failure fails the row. The
+  // tiles stay valid while the next row is made.
+  virtual Expected<std::span<const TileRuns>> makeRow(int32_t row, LoadFeedback& feedback,
+                                                      const std::function<Status()>& meanwhile) = 0;
 };
 
 // The one assembly loop: rows made, joined in order, progress after each.
+// Each row is joined while the next is made.
 Expected<UniqueRunImage> joinRows(const TileGrid& grid, RowMaker& rows, LoadFeedback& feedback) {
   TileJoiner joiner(grid);
+  std::span<const TileRuns> made;
+  int32_t madeRow = -1;
+  const std::function<Status()> joinMade = [&]() -> Status {
+    if (madeRow < 0) return ok();
+    if (auto joined = joiner.appendRow(made); !joined) return joined;
+    if (!feedback.report(static_cast<int32_t>(int64_t{100} * madeRow / grid.tilesDown))) return stoppedByCaller();
+    return ok();
+  };
   for (int32_t r = 0; r < grid.tilesDown; ++r) {
-    auto tiles = rows.makeRow(r, feedback);
+    auto tiles = rows.makeRow(r, feedback, joinMade);
     if (!tiles) return tiles.error();
-    if (auto joined = joiner.appendRow(*tiles); !joined) return joined.error();
-    if (!feedback.report(static_cast<int32_t>(int64_t{100} * r / grid.tilesDown))) return stoppedByCaller();
+    made = *tiles;
+    madeRow = r;
   }
+  if (Status joined = joinMade(); !joined) return joined.error();
   if (!feedback.report(100)) return stoppedByCaller();
   if (Status held = joiner.held(); !held) return held.error();
   UniqueRunImage picture = joiner.finish();
@@ -53,8 +68,10 @@ unsigned decodingThreads(unsigned requested, int32_t tilesAcross) {
 class DecodedRows final : public RowMaker {
  public:
   DecodedRows(const TileGrid& grid, InputFile& file, const TileDecoding& decode, unsigned threads)
-      : grid_(grid), decode_(decode), tiles_(static_cast<size_t>(grid.tilesAcross)),
-        results_(tiles_.size(), Warning{}) {
+      : grid_(grid), decode_(decode),
+        tiles_{std::vector<TileRuns>(static_cast<size_t>(grid.tilesAcross)),
+               std::vector<TileRuns>(static_cast<size_t>(grid.tilesAcross))},
+        results_(static_cast<size_t>(grid.tilesAcross), Warning{}) {
     sources_.push_back(std::make_unique<TileDataSource>(file));
     for (unsigned k = 1; k < decodingThreads(threads, grid.tilesAcross); ++k) {
       auto copy = file.reopen();
@@ -64,30 +81,37 @@ class DecodedRows final : public RowMaker {
     }
   }
 
-  Expected<std::span<const TileRuns>> makeRow(int32_t row, LoadFeedback& feedback) override {
+  // The helpers start on the row while the calling thread runs `meanwhile`.
+  Expected<std::span<const TileRuns>> makeRow(int32_t row, LoadFeedback& feedback,
+                                              const std::function<Status()>& meanwhile) override {
+    std::vector<TileRuns>& tiles = tiles_[static_cast<size_t>(row % 2)];
     nextColumn_ = 0;
+    Status before = ok();
     {
       std::vector<std::jthread> helpers;
       for (size_t k = 1; k < sources_.size(); ++k) {
         try {
-          helpers.emplace_back([this, row, k] { takeColumns(row, *sources_[k]); });
+          helpers.emplace_back([this, row, k, &tiles] { takeColumns(row, *sources_[k], tiles); });
         } catch (const std::system_error&) {
           break;  // the calling thread takes what the helper would have
         }
       }
-      takeColumns(row, *sources_[0]);
+      before = meanwhile();
+      if (!before) nextColumn_ = grid_.tilesAcross;  // no column more is started
+      takeColumns(row, *sources_[0], tiles);
     }  // the helpers are joined here
+    if (!before) return before.error();
     for (const Expected<Warning>& result : results_)
       if (!result) return result.error();
     for (const Expected<Warning>& result : results_)
       if (*result) feedback.warn(**result);
-    return std::span<const TileRuns>(tiles_);
+    return std::span<const TileRuns>(tiles);
   }
 
  private:
-  void takeColumns(int32_t row, TileDataSource& data) {
+  void takeColumns(int32_t row, TileDataSource& data, std::vector<TileRuns>& tiles) {
     for (int32_t c = nextColumn_++; c < grid_.tilesAcross; c = nextColumn_++) {
-      TileRuns& tile = tiles_[static_cast<size_t>(c)];
+      TileRuns& tile = tiles[static_cast<size_t>(c)];
       Expected<Warning>& result = results_[static_cast<size_t>(c)];
       try {
         tile.start(c, grid_.tileSize);
@@ -102,7 +126,7 @@ class DecodedRows final : public RowMaker {
   const TileDecoding& decode_;
   std::vector<std::unique_ptr<InputFile>> helperFiles_;
   std::vector<std::unique_ptr<TileDataSource>> sources_;  // the first reads the caller's file
-  std::vector<TileRuns> tiles_;
+  std::vector<TileRuns> tiles_[2];  // a row's tiles are made while the row before is joined
   std::vector<Expected<Warning>> results_;
   std::atomic<int32_t> nextColumn_{0};
 };
@@ -114,7 +138,9 @@ class SourcedRows final : public RowMaker {
       : grid_(grid), source_(source), images_(static_cast<size_t>(grid.tilesAcross)),
         handles_(images_.size()) {}
 
-  Expected<std::span<const TileRuns>> makeRow(int32_t row, LoadFeedback&) override {
+  Expected<std::span<const TileRuns>> makeRow(int32_t row, LoadFeedback&,
+                                              const std::function<Status()>& meanwhile) override {
+    if (Status before = meanwhile(); !before) return before.error();  // the row before uses tiles_
     for (int32_t c = 0; c < grid_.tilesAcross; ++c) {
       auto tile = source_(row, c);
       if (!tile) return within(tileName(grid_, row, c), tile.error());
