@@ -1,9 +1,17 @@
 #include "picture_encoders.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "output_file.h"
 #include "quorlin/filters/byte_reader.h"
@@ -58,13 +66,27 @@ void blacken(uint8_t* row, int32_t start, int32_t end) {
   row[last] |= tail;
 }
 
-// The rows of a PBM, drawn from their runs into a chunk of bounded size that
-// goes to the file whenever it fills: the page never exists as one bitmap.
+// Writes all of `bytes` at `offset`, across short writes and interruptions.
+bool writeAllAt(int fd, const uint8_t* bytes, size_t size, uint64_t offset) {
+  while (size > 0) {
+    const ssize_t sent = ::pwrite(fd, bytes, size, static_cast<off_t>(offset));
+    if (sent < 0 && errno == EINTR) continue;
+    if (sent <= 0) return false;
+    bytes += sent;
+    size -= static_cast<size_t>(sent);
+    offset += static_cast<uint64_t>(sent);
+  }
+  return true;
+}
+
+// A run of consecutive PBM rows, drawn from their runs into a chunk of
+// bounded size that goes to its place in the file whenever it fills: the
+// page never exists as one bitmap, and parts of it can be drawn at once.
 class PbmRows {
  public:
-  PbmRows(std::FILE* out, int32_t width)
-      : out_(out), width_(width), rowBytes_((static_cast<size_t>(width) + 7) / 8),
-        chunk_(std::max<size_t>(1, PBM_CHUNK_BYTES / rowBytes_) * rowBytes_) {}
+  PbmRows(int fd, int32_t width, uint64_t firstRowOffset)
+      : fd_(fd), width_(width), rowBytes_((static_cast<size_t>(width) + 7) / 8),
+        chunk_(std::max<size_t>(1, PBM_CHUNK_BYTES / rowBytes_) * rowBytes_), offset_(firstRowOffset) {}
 
   // `pairs` as a record stores them: each run's end, then its start.
   bool add(std::span<const uint16_t> pairs) {
@@ -82,12 +104,12 @@ class PbmRows {
     return true;
   }
   bool flush() {
-    const bool sent = std::fwrite(chunk_.data(), 1, used_, out_) == used_;
+    const bool sent = writeAllAt(fd_, chunk_.data(), used_, offset_);
+    offset_ += used_;
     used_ = 0;
     return sent;
   }
   uint64_t written() const { return rows_; }
-  Error writeFailure() const { return fail(ErrorKind::InputOutput, "cannot write the output file"); }
 
  private:
   uint8_t* nextRow() {
@@ -98,12 +120,67 @@ class PbmRows {
     return row;
   }
 
-  std::FILE* out_;
+  int fd_;
   int32_t width_;
   size_t rowBytes_;
   std::vector<uint8_t> chunk_;
+  uint64_t offset_;
   size_t used_ = 0;
   uint64_t rows_ = 0;
+};
+
+Error pbmWriteFailure() { return fail(ErrorKind::InputOutput, "cannot write the output file"); }
+
+// A share of the run image's blocks and the page rows they hold.
+struct PbmPart {
+  size_t firstBlock = 0;
+  size_t endBlock = 0;
+  uint32_t firstRow = 0;
+  uint32_t endRow = 0;  // the last part's ends at the page's height, white rows included
+};
+
+// Splits the blocks into at most `most` parts of about equal rows, each
+// part starting where a block does.
+std::vector<PbmPart> pbmParts(std::span<const uint32_t> firstLines, uint32_t height, unsigned most) {
+  std::vector<PbmPart> parts;
+  size_t block = 0;
+  for (unsigned p = 0; p < most && block < firstLines.size() && firstLines[block] < height; ++p) {
+    const uint64_t wantedEnd = uint64_t{height} * (p + 1) / most;
+    size_t end = block + 1;
+    while (end < firstLines.size() && firstLines[end] < wantedEnd) ++end;
+    if (p + 1 == most) end = firstLines.size();
+    parts.push_back({block, end, firstLines[block],
+                     end < firstLines.size() ? std::min(firstLines[end], height) : height});
+    block = end;
+  }
+  if (parts.empty()) parts.push_back({0, 0, 0, height});
+  parts.back().endBlock = firstLines.size();
+  parts.back().endRow = height;
+  return parts;
+}
+
+// Draws and writes one part's rows, the white rows past its records included.
+Status writePbmPart(const RunImageReader& reader, const PbmPart& part, int fd, int32_t width, uint64_t pixelsAt) {
+  const uint64_t rowBytes = (static_cast<uint64_t>(width) + 7) / 8;
+  PbmRows rows(fd, width, pixelsAt + part.firstRow * rowBytes);
+  bool sent = true;
+  auto walked = reader.forEachRecordIn(part.firstBlock, part.endBlock, part.firstRow,
+                                       [&](uint32_t y, std::span<const uint16_t> pairs) {
+                                         if (y >= part.endRow) return false;
+                                         sent = rows.add(pairs);
+                                         return sent;
+                                       });
+  if (!walked) return walked.error();
+  const uint64_t rowsInPart = part.endRow - part.firstRow;
+  if (!sent || !rows.addWhite(rowsInPart - std::min(rows.written(), rowsInPart)) || !rows.flush())
+    return pbmWriteFailure();
+  return ok();
+}
+
+struct FileCloser {
+  void operator()(const int* fd) const {
+    if (fd) ::close(*fd);
+  }
 };
 
 }  // namespace
@@ -112,18 +189,33 @@ Status writePbm(HGLOBAL runImage, int32_t width, int32_t height, const std::stri
   auto reader = RunImageReader::open(runImage);
   if (!reader) return reader.error();
   if (width < 1 || height < 0) return fail(ErrorKind::Malformed, "the page has no size");
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen(path.c_str(), "wb"), &std::fclose);
-  if (!out) return fail(ErrorKind::InputOutput, "cannot create the output file");
-  PbmRows rows(out.get(), width);
-  if (std::fprintf(out.get(), "P4\n%d %d\n", width, height) < 0) return rows.writeFailure();
-  auto walked = reader->forEachRecord([&](uint32_t y, std::span<const uint16_t> pairs) {
-    if (y >= static_cast<uint32_t>(height)) return false;
-    return rows.add(pairs);
-  });
-  if (!walked) return walked.error();
-  if (!rows.addWhite(static_cast<uint64_t>(height) - std::min<uint64_t>(rows.written(), height)) || !rows.flush())
-    return rows.writeFailure();
-  if (std::fclose(out.release()) != 0) return rows.writeFailure();
+  auto firstLines = reader->firstLinesOfBlocks();
+  if (!firstLines) return firstLines.error();
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return fail(ErrorKind::InputOutput, "cannot create the output file");
+  std::unique_ptr<const int, FileCloser> closer(&fd);
+  const std::string header = "P4\n" + std::to_string(width) + " " + std::to_string(height) + "\n";
+  if (!writeAllAt(fd, reinterpret_cast<const uint8_t*>(header.data()), header.size(), 0)) return pbmWriteFailure();
+  // Drawing rows and copying them to the file take about as long as
+  // decoding the page, so the parts are drawn on every core at once.
+  const std::vector<PbmPart> parts =
+      pbmParts(*firstLines, static_cast<uint32_t>(height), std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<Status> results(parts.size(), ok());
+  {
+    std::vector<std::jthread> helpers;
+    for (size_t p = 1; p < parts.size(); ++p) {
+      try {
+        helpers.emplace_back([&, p] { results[p] = writePbmPart(*reader, parts[p], fd, width, header.size()); });
+      } catch (const std::system_error&) {
+        results[p] = writePbmPart(*reader, parts[p], fd, width, header.size());
+      }
+    }
+    results[0] = writePbmPart(*reader, parts[0], fd, width, header.size());
+  }
+  for (const Status& result : results)
+    if (!result) return result;
+  closer.release();
+  if (::close(fd) != 0) return pbmWriteFailure();
   return ok();
 }
 

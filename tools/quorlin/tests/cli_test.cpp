@@ -163,8 +163,9 @@ TEST_F(Cli, InfoAndConvertGiveThePictureCoded) {
     EXPECT_EQ(quorlin::testing::readFileBytes(dir_.file("back.pbm")),
               quorlin::testing::readFileBytes(file + ".expected.pbm"));
   }
-  // PBM rows go out a bounded chunk at a time: a page of several chunks, the
-  // last one part full, comes back whole.
+  // PBM rows go out a bounded chunk at a time, the page's run blocks shared
+  // out among threads that each write their rows in place: a page of several
+  // blocks and chunks, the last chunk part full, comes back whole.
   const std::string tall = drawing("tall.tg4", false, 16384, 1300);
   ASSERT_EQ(run("convert " + tall + " -o " + dir_.file("tall.pbm")), 0) << err_;
   EXPECT_EQ(quorlin::testing::readFileBytes(dir_.file("tall.pbm")), quorlin::testing::readFileBytes(tall + ".expected.pbm"));

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -147,7 +148,18 @@ class RunImageReader {
   // with its pairs' words as stored, the end of each pair before its start,
   // read in place; otherwise as forEachLine.
   template <class Visit>
-  Status forEachRecord(Visit&& visit) const;
+  Status forEachRecord(Visit&& visit) const {
+    return forEachRecordIn(0, blocks_.size(), 0, visit);
+  }
+
+  // The index of the line each block's first record holds, found by walking
+  // the record counts alone, so that parts of the image can be read apart.
+  Expected<std::vector<uint32_t>> firstLinesOfBlocks() const;
+
+  // As forEachRecord, over blocks firstBlock to endBlock − 1, the first of
+  // which starts at line `firstLine`.
+  template <class Visit>
+  Status forEachRecordIn(size_t firstBlock, size_t endBlock, uint32_t firstLine, Visit&& visit) const;
 
  private:
   struct Block {
@@ -160,9 +172,11 @@ class RunImageReader {
 };
 
 template <class Visit>
-Status RunImageReader::forEachRecord(Visit&& visit) const {
-  uint32_t line = 0;
-  for (const Block& block : blocks_) {
+Status RunImageReader::forEachRecordIn(size_t firstBlock, size_t endBlock, uint32_t firstLine,
+                                       Visit&& visit) const {
+  uint32_t line = firstLine;
+  for (size_t b = firstBlock; b < std::min(endBlock, blocks_.size()); ++b) {
+    const Block& block = blocks_[b];
     GlobalLockGuard lock(block.handle);
     if (!lock || lock.size() < size_t{block.wordCount} * 2) return fail(ErrorKind::Malformed, "run block unreadable");
     const auto* words = reinterpret_cast<const uint16_t*>(lock.data());
