@@ -1,9 +1,8 @@
 // CUPS destinations: what a printer prints on, and print jobs whose PDF
 // document streams to the server as it is written.
-#include <cups/cups.h>
-
 #include <memory>
 
+#include "cups_library.h"
 #include "print_destination.h"
 #include "quorlin/platform/kernel.h"
 
@@ -12,19 +11,22 @@ namespace {
 
 constexpr int CONNECT_TIMEOUT_MS = 30'000;
 
+// The deleters below run only on what the loaded library made.
 struct DestFree {
-  void operator()(cups_dest_t* dest) const { cupsFreeDests(1, dest); }
+  void operator()(cups_dest_t* dest) const { cupsLibrary()->freeDests(1, dest); }
 };
 struct HttpClose {
-  void operator()(http_t* http) const { httpClose(http); }
+  void operator()(http_t* http) const { cupsLibrary()->httpClose(http); }
 };
 struct DestInfoFree {
-  void operator()(cups_dinfo_t* info) const { cupsFreeDestInfo(info); }
+  void operator()(cups_dinfo_t* info) const { cupsLibrary()->freeDestInfo(info); }
 };
 struct OptionsFree {
   int count = 0;
   cups_option_t* options = nullptr;
-  ~OptionsFree() { cupsFreeOptions(count, options); }
+  ~OptionsFree() {
+    if (options) cupsLibrary()->freeOptions(count, options);
+  }
 };
 using UniqueDest = std::unique_ptr<cups_dest_t, DestFree>;
 using UniqueHttp = std::unique_ptr<http_t, HttpClose>;
@@ -32,6 +34,7 @@ using UniqueDestInfo = std::unique_ptr<cups_dinfo_t, DestInfoFree>;
 
 // A destination with a connection to its server and what the server says of it.
 struct Connected {
+  const CupsLibrary* cups = nullptr;
   UniqueDest dest;
   UniqueHttp http;
   UniqueDestInfo info;
@@ -39,20 +42,22 @@ struct Connected {
 
 // A connection of its own to the scheduler this process talks to (a socket
 // or a host, as the CUPS settings say), which knows its destinations.
-UniqueHttp connectToServer() {
-  return UniqueHttp(httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1,
-                                 CONNECT_TIMEOUT_MS, nullptr));
+UniqueHttp connectToServer(const CupsLibrary& cups) {
+  return UniqueHttp(cups.httpConnect2(cups.server(), cups.ippPort(), nullptr, AF_UNSPEC, cups.encryption(), 1,
+                                      CONNECT_TIMEOUT_MS, nullptr));
 }
 
+// Without the client library there is no server to ask, as when none runs.
 std::optional<Connected> connect(const std::string& name) {
   Connected c;
-  c.dest.reset(cupsGetNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr));
+  c.cups = cupsLibrary();
+  if (c.cups) c.dest.reset(c.cups->getNamedDest(CUPS_HTTP_DEFAULT, name.empty() ? nullptr : name.c_str(), nullptr));
   if (!c.dest) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
     return std::nullopt;
   }
-  c.http = connectToServer();
-  if (c.http) c.info.reset(cupsCopyDestInfo(c.http.get(), c.dest.get()));
+  c.http = connectToServer(*c.cups);
+  if (c.http) c.info.reset(c.cups->copyDestInfo(c.http.get(), c.dest.get()));
   if (!c.http || !c.info) {
     SetLastError(ERROR_NOT_READY);
     return std::nullopt;
@@ -71,7 +76,7 @@ class CupsJob final : public PrintDestination {
 
   bool write(const void* data, size_t size) override {
     if (!open_) return false;
-    if (cupsWriteRequestData(c_.http.get(), static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE) {
+    if (c_.cups->writeRequestData(c_.http.get(), static_cast<const char*>(data), size) != HTTP_STATUS_CONTINUE) {
       SetLastError(ERROR_WRITE_FAULT);
       return false;
     }
@@ -81,7 +86,7 @@ class CupsJob final : public PrintDestination {
   bool complete() override {
     if (!open_) return false;
     open_ = false;
-    if (cupsFinishDestDocument(c_.http.get(), c_.dest.get(), c_.info.get()) != IPP_STATUS_OK) {
+    if (c_.cups->finishDestDocument(c_.http.get(), c_.dest.get(), c_.info.get()) != IPP_STATUS_OK) {
       SetLastError(ERROR_WRITE_FAULT);
       cancel();
       return false;
@@ -102,8 +107,8 @@ class CupsJob final : public PrintDestination {
  private:
   void cancel() {
     c_.http.reset();
-    UniqueHttp fresh = connectToServer();
-    if (fresh) cupsCancelDestJob(fresh.get(), c_.dest.get(), job_);
+    UniqueHttp fresh = connectToServer(*c_.cups);
+    if (fresh) c_.cups->cancelDestJob(fresh.get(), c_.dest.get(), job_);
   }
 
   Connected c_;
@@ -118,18 +123,19 @@ std::unique_ptr<PrintDestination> openCupsJob(const std::string& name, const std
   auto connected = connect(name);
   if (!connected) return nullptr;
   Connected& c = *connected;
+  const CupsLibrary& cups = *c.cups;
   OptionsFree options;
-  if (!media.empty()) options.count = cupsAddOption(CUPS_MEDIA, media.c_str(), options.count, &options.options);
+  if (!media.empty()) options.count = cups.addOption(CUPS_MEDIA, media.c_str(), options.count, &options.options);
   int job = 0;
-  if (cupsCreateDestJob(c.http.get(), c.dest.get(), c.info.get(), &job, title.c_str(), options.count,
+  if (cups.createDestJob(c.http.get(), c.dest.get(), c.info.get(), &job, title.c_str(), options.count,
                         options.options) != IPP_STATUS_OK ||
       job <= 0) {
     SetLastError(ERROR_NOT_READY);
     return nullptr;
   }
-  if (cupsStartDestDocument(c.http.get(), c.dest.get(), c.info.get(), job, title.c_str(), CUPS_FORMAT_PDF,
+  if (cups.startDestDocument(c.http.get(), c.dest.get(), c.info.get(), job, title.c_str(), CUPS_FORMAT_PDF,
                             options.count, options.options, 1) != HTTP_STATUS_CONTINUE) {
-    cupsCancelDestJob(c.http.get(), c.dest.get(), job);
+    cups.cancelDestJob(c.http.get(), c.dest.get(), job);
     SetLastError(ERROR_NOT_READY);
     return nullptr;
   }
@@ -137,7 +143,9 @@ std::unique_ptr<PrintDestination> openCupsJob(const std::string& name, const std
 }
 
 std::optional<std::string> cupsDefaultDestination() {
-  UniqueDest dest(cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
+  const CupsLibrary* cups = cupsLibrary();
+  if (!cups) return std::nullopt;
+  UniqueDest dest(cups->getNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr));
   if (!dest) return std::nullopt;
   return std::string(dest->name);
 }
@@ -151,12 +159,12 @@ std::optional<CupsPrinter> findCupsPrinter(const std::string& name, const std::o
   cups_size_t size{};
   if (wanted) {
     printer.paper = *wanted;
-    if (cupsGetDestMediaBySize(c.http.get(), c.dest.get(), c.info.get(), wanted->width, wanted->length,
+    if (c.cups->getDestMediaBySize(c.http.get(), c.dest.get(), c.info.get(), wanted->width, wanted->length,
                                CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
       printer.paper = paperOf(size);
       printer.media = size.media;
     }
-  } else if (cupsGetDestMediaDefault(c.http.get(), c.dest.get(), c.info.get(), CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
+  } else if (c.cups->getDestMediaDefault(c.http.get(), c.dest.get(), c.info.get(), CUPS_MEDIA_FLAGS_DEFAULT, &size)) {
     printer.paper = paperOf(size);
     printer.media = size.media;
   } else {
