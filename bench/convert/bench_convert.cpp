@@ -108,26 +108,36 @@ void print(const char* who, const Run& run) {
   else std::printf("  %-26s failed or is missing\n", who);
 }
 
+// A program run by the benchmark and the file it writes.
+struct Side {
+  std::vector<std::string> argv;
+  std::string output;  // empty: it writes none
+};
+
 // Each side's best of several rounds; the sides take turns within a round,
-// so that other work on the machine weighs on them alike.
-std::vector<Run> bestOfRounds(const std::vector<std::vector<std::string>>& sides, int rounds) {
+// so that other work on the machine weighs on them alike. With `fresh`, each
+// side's output is removed before it runs, so every run writes a new file;
+// otherwise each run replaces the last one's, which file systems make dearer
+// (ext4 starts writing the new file's data out when it replaces an old one).
+std::vector<Run> bestOfRounds(const std::vector<Side>& sides, int rounds, bool fresh) {
   std::vector<Run> best(sides.size());
   for (int round = 0; round < rounds; ++round)
     for (size_t s = 0; s < sides.size(); ++s) {
       if (round > 0 && !best[s].ok) continue;
-      const Run run = measure(sides[s]);
+      if (fresh && !sides[s].output.empty()) std::filesystem::remove(sides[s].output);
+      const Run run = measure(sides[s].argv);
       if (round == 0 || (run.ok && run.seconds < best[s].seconds)) best[s] = run;
     }
   return best;
 }
 
 void compare(const std::string& dir) {
-  const std::vector<Run> runs = bestOfRounds(
-      {{binDir() + "/quorlin", "convert", dir + "/drawing.tg4", "-o", dir + "/ours.pbm", "--quiet"},
-       {binDir() + "/bench_convert_libtiff", dir + "/drawing.tif", dir + "/libtiff.pbm"},
-       {"vips", "copy", dir + "/drawing.tif", dir + "/vips.pbm"},
-       {binDir() + "/quorlin", "info", dir + "/drawing.tg4", "--quiet"}},
-      9);
+  const std::vector<Side> sides = {
+      {{binDir() + "/quorlin", "convert", dir + "/drawing.tg4", "-o", dir + "/ours.pbm", "--quiet"}, dir + "/ours.pbm"},
+      {{binDir() + "/bench_convert_libtiff", dir + "/drawing.tif", dir + "/libtiff.pbm"}, dir + "/libtiff.pbm"},
+      {{"vips", "copy", dir + "/drawing.tif", dir + "/vips.pbm"}, dir + "/vips.pbm"},
+      {{binDir() + "/quorlin", "info", dir + "/drawing.tg4", "--quiet"}, ""}};
+  const std::vector<Run> runs = bestOfRounds(sides, 9, true);
   const Run& ours = runs[0];
   const Run& libtiff = runs[1];
   const Run& vips = runs[2];
@@ -146,6 +156,12 @@ void compare(const std::string& dir) {
   if (ours.ok && vips.ok)
     std::printf("  time ratio against vips copy %.3f, peak memory ratio %.3f\n", ours.seconds / vips.seconds,
                 static_cast<double>(ours.peakKiB) / vips.peakKiB);
+  // quorlin replaces an output through a new file and a rename, the libtiff
+  // program by truncating it in place.
+  const std::vector<Run> again = bestOfRounds({sides[0], sides[1]}, 9, false);
+  if (again[0].ok && again[1].ok)
+    std::printf("  replacing an existing output: %.3f s against %.3f s, time ratio %.3f\n", again[0].seconds,
+                again[1].seconds, again[0].seconds / again[1].seconds);
 }
 
 }  // namespace
