@@ -10,6 +10,7 @@
 #include "quorlin/control/type_library.h"
 #include "quorlin/platform/kernel.h"
 #include "quorlin/platform/module_folder.h"
+#include "quorlin/platform/ref_counted.h"
 
 extern "C" {
 using DllGetClassObjectProc = HRESULT(WINAPI*)(REFCLSID, REFIID, void**);
@@ -29,45 +30,12 @@ LONG himetricFromPixels(int pixels) {
   return static_cast<LONG>((pixels * HIMETRIC_PER_INCH + PIXELS_PER_INCH / 2) / PIXELS_PER_INCH);
 }
 
-// A small reference-counted base for the host's own objects.
-template <class Interface>
-class HostObject : public Interface {
- public:
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
-
- protected:
-  virtual ~HostObject() = default;
-  HRESULT answer(REFIID iid, std::initializer_list<IID> offered, void** object) {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    if (!(iid == IID_IUnknown)) {
-      bool found = false;
-      for (const IID& candidate : offered) found = found || iid == candidate;
-      if (!found) return E_NOINTERFACE;
-    }
-    *object = static_cast<Interface*>(this);
-    AddRef();
-    return S_OK;
-  }
-
- private:
-  ULONG references_ = 1;
-};
-
 }  // namespace
 
-class HostedControl::Site final : public HostObject<IControlSite> {
+class HostedControl::Site final : public com::RefCounted<com::Offers<IControlSite, IID_IControlSite>> {
  public:
   explicit Site(const HostOptions& options)
       : backColor_(options.ambientBackColor), foreColor_(options.ambientForeColor) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    return answer(iid, {IID_IControlSite}, object);
-  }
   HRESULT GetAmbientProperty(DISPID id, VARIANT* value) override {
     if (!value) return E_POINTER;
     const std::optional<OLE_COLOR>& colour =
@@ -86,12 +54,15 @@ class HostedControl::Site final : public HostObject<IControlSite> {
 };
 
 // Records every event with its arguments, named from the event interface.
-class HostedControl::EventSink final : public HostObject<IDispatch> {
+class HostedControl::EventSink final : public com::RefCounted<com::Offers<IDispatch, IID_IDispatch>> {
  public:
   explicit EventSink(const com::TypeLibInterface* events) : events_(events) {}
+  // The event interface, known only from the control's type library, reaches IDispatch too.
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    return events_ ? answer(iid, {IID_IDispatch, events_->iid}, object)
-                   : answer(iid, {IID_IDispatch}, object);
+    if (!object || !events_ || !(iid == events_->iid)) return RefCounted::QueryInterface(iid, object);
+    *object = static_cast<IDispatch*>(this);
+    AddRef();
+    return S_OK;
   }
   HRESULT GetTypeInfoCount(UINT* count) override {
     if (!count) return E_POINTER;

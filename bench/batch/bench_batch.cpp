@@ -8,17 +8,16 @@
 // better time counts; the ratios of ours to each are printed (goal: <= 0.3
 // of the one-file-a-process time).
 #include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "quorlin/g4fixture/tiled_g4.h"
 #include "quorlin/platform/module_folder.h"
 
@@ -26,7 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace quorlin;
-using Clock = std::chrono::steady_clock;
 
 constexpr int DISTINCT_DRAWINGS = 8;
 constexpr int ROUNDS = 2;
@@ -43,10 +41,8 @@ int cores() {
 
 // Runs a shell command; its wall time, or a negative one when it failed.
 double timed(const std::string& command) {
-  const auto start = Clock::now();
-  const int status = std::system(command.c_str());
-  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
+  const bench::ChildRun run = bench::runShell(command);
+  return run.ok ? run.seconds : -1;
 }
 
 bool writeBytes(const std::string& path, const std::vector<uint8_t>& bytes) {

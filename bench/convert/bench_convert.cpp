@@ -5,13 +5,9 @@
 // measured for peak memory; the ratios are printed. Also `quorlin info` on
 // the same file, which reads the header alone. Given DIR, the files are
 // made there and kept, the dense drawing as dense.tg4 and .tif, for profiling.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -20,47 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "quorlin/g4fixture/tiled_g4.h"
 #include "quorlin/platform/module_folder.h"
 
 namespace {
 
 using namespace quorlin;
-using Clock = std::chrono::steady_clock;
 
-struct Run {
-  double seconds = 0;
-  double cpuSeconds = 0;  // user and system, every thread
-  long peakKiB = 0;
-  bool ok = false;
-};
-
-// Runs `argv` as a child, its output thrown away; its wall time and peak
-// resident memory. posix_spawn starts the child without a copy of this
-// process, whose pictures would otherwise count in the child's peak.
-Run measure(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const auto start = Clock::now();
-  pid_t child = 0;
-  const int spawned = posix_spawnp(&child, args[0], &actions, nullptr, args.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  Run run;
-  if (spawned != 0) return run;
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.peakKiB = usage.ru_maxrss;
-  run.cpuSeconds = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
+using Run = bench::ChildRun;
 
 // build/bin, where this program, its peer and quorlin are.
 std::string binDir() {
@@ -125,7 +89,7 @@ std::vector<Run> bestOfRounds(const std::vector<Side>& sides, int rounds, bool f
     for (size_t s = 0; s < sides.size(); ++s) {
       if (round > 0 && !best[s].ok) continue;
       if (fresh && !sides[s].output.empty()) std::filesystem::remove(sides[s].output);
-      const Run run = measure(sides[s].argv);
+      const Run run = bench::runChild(sides[s].argv, bench::ChildOutput::Discarded);
       if (round == 0 || (run.ok && run.seconds < best[s].seconds)) best[s] = run;
     }
   return best;

@@ -5,16 +5,13 @@
 // density. Each side runs as its own process, timed and measured for peak
 // memory; then the render alone, in process, from the typical drawing's
 // loaded page, in milliseconds per source megapixel.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "child_run.h"
 #include "engine.h"
 #include "quorlin/g4fixture/tiled_g4.h"
 #include "quorlin/platform/module_folder.h"
@@ -26,37 +23,12 @@ namespace {
 using namespace quorlin;
 using Clock = std::chrono::steady_clock;
 
-struct Run {
-  double seconds = 0;
-  long peakKiB = 0;
-  bool ok = false;
-};
-
-// Runs `argv` as a child; its wall time and peak resident memory.
-Run measure(const std::vector<std::string>& argv) {
-  std::vector<char*> args;
-  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  const auto start = Clock::now();
-  const pid_t child = fork();
-  if (child == 0) {
-    execvp(args[0], args.data());
-    _exit(127);
-  }
-  int status = 0;
-  rusage usage{};
-  wait4(child, &status, 0, &usage);
-  Run run;
-  run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-  run.peakKiB = usage.ru_maxrss;
-  run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  return run;
-}
+using Run = bench::ChildRun;
 
 Run best(const std::vector<std::string>& argv, int times) {
   Run best;
   for (int i = 0; i < times; ++i) {
-    const Run run = measure(argv);
+    const Run run = bench::runChild(argv);
     if (!run.ok) return run;
     if (i == 0 || run.seconds < best.seconds) best = run;
   }

@@ -9,25 +9,6 @@ ComPtr<ConnectionPoint> ConnectionPoint::create(IConnectionPointContainer* conta
   return ComPtr<ConnectionPoint>::adopt(new ConnectionPoint(container, iid));
 }
 
-HRESULT ConnectionPoint::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IConnectionPoint) {
-    *object = static_cast<IConnectionPoint*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG ConnectionPoint::AddRef() { return ++references_; }
-
-ULONG ConnectionPoint::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT ConnectionPoint::GetConnectionInterface(IID* iid) {
   if (!iid) return E_POINTER;
   *iid = iid_;

@@ -5,6 +5,7 @@
 
 #include "quorlin/platform/com.h"
 #include "quorlin/platform/kernel.h"
+#include "quorlin/platform/ref_counted.h"
 #include "quorlin/platform/unique_handles.h"
 
 namespace quorlin::com {
@@ -16,27 +17,10 @@ constexpr IID IID_HGLOBAL_STREAM{0x4fdc1840, 0x0a55, 0x4557, {0x94, 0x9d, 0x6d, 
 // The largest stream: sizes and positions travel as 32-bit counts here.
 constexpr ULONGLONG MAX_STREAM_BYTES = 0x7FFFFFFFu;
 
-class HGlobalStream final : public IStream {
+class HGlobalStream final : public RefCounted<Offers<IStream, IID_IStream, IID_HGLOBAL_STREAM>> {
  public:
   HGlobalStream(HGLOBAL block, bool deleteOnRelease, ULONGLONG size)
       : block_(block), deleteOnRelease_(deleteOnRelease), size_(size) {}
-
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IStream || iid == IID_HGLOBAL_STREAM) {
-      *object = this;
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT Read(void* buffer, ULONG count, ULONG* read) override {
     if (!buffer && count) return STG_E_INVALIDPOINTER;
@@ -114,7 +98,6 @@ class HGlobalStream final : public IStream {
     return S_OK;
   }
 
-  ULONG references_ = 1;
   HGLOBAL block_;
   bool deleteOnRelease_;
   ULONGLONG size_;

@@ -3,6 +3,7 @@
 
 #include "quorlin/platform/gdi.h"
 #include "quorlin/platform/oleauto.h"
+#include "quorlin/platform/ref_counted.h"
 #include "quorlin/platform/typelib.h"
 
 namespace quorlin::com {
@@ -25,30 +26,11 @@ LONG himetricFromPixels(LONG pixels) {
                            PIXELS_PER_INCH);
 }
 
-class Picture final : public IPicture, public IDispatch {
+class Picture final
+    : public RefCounted<Offers<IPicture, IID_IPicture>, Offers<IDispatch, IID_IDispatch, IID_IPictureDisp>> {
  public:
   explicit Picture(const PICTDESC& description) : description_(description) {}
   void takeOwnership() { own_ = true; }
-
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IPicture) {
-      *object = static_cast<IPicture*>(this);
-    } else if (iid == IID_IDispatch || iid == IID_IPictureDisp) {
-      *object = static_cast<IDispatch*>(this);
-    } else {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
 
   HRESULT get_Handle(OLE_HANDLE* handle) override {
     if (!handle) return E_POINTER;
@@ -129,7 +111,6 @@ class Picture final : public IPicture, public IDispatch {
     return S_OK;
   }
 
-  ULONG references_ = 1;
   PICTDESC description_;
   bool own_ = false;
 };

@@ -10,25 +10,6 @@ ComPtr<MemoryPropertyBag> MemoryPropertyBag::create() {
   return ComPtr<MemoryPropertyBag>::adopt(new MemoryPropertyBag);
 }
 
-HRESULT MemoryPropertyBag::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IPropertyBag) {
-    *object = static_cast<IPropertyBag*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-ULONG MemoryPropertyBag::AddRef() { return ++references_; }
-
-ULONG MemoryPropertyBag::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT MemoryPropertyBag::Read(const char* name, VARIANT* value, IUnknown*) {
   if (!name || !value) return E_POINTER;
   const Entry* entry = find(name);

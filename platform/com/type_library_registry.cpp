@@ -10,6 +10,7 @@
 
 #include "quorlin/platform/activation.h"
 #include "quorlin/platform/kernel.h"
+#include "quorlin/platform/ref_counted.h"
 #include "quorlin/platform/registry.h"
 #include "quorlin/platform/typelib.h"
 #include "quorlin/platform/unique_handles.h"
@@ -19,27 +20,11 @@ namespace {
 
 constexpr LCID PRIMARY_LANGUAGE_MASK = 0x3FF;
 
-class TypeLib final : public ITypeLib {
+class TypeLib final : public RefCounted<Offers<ITypeLib, IID_ITypeLib>> {
  public:
   TypeLib(UniqueModule module, const TypeLibrary& library, std::string path)
       : module_(std::move(module)), library_(library), path_(std::move(path)) {}
 
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (!(iid == IID_IUnknown || iid == IID_ITypeLib)) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<ITypeLib*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT GetLibrary(const TypeLibrary** library) override {
     if (!library) return E_POINTER;
     *library = &library_;
@@ -54,7 +39,6 @@ class TypeLib final : public ITypeLib {
  private:
   ~TypeLib() = default;
 
-  ULONG references_ = 1;
   UniqueModule module_;
   const TypeLibrary& library_;
   std::string path_;

@@ -5,25 +5,6 @@
 
 namespace quorlin::framework {
 
-HRESULT COlePropertyPage::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (!(iid == IID_IUnknown || iid == IID_IPropertyPage)) {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  *object = static_cast<IPropertyPage*>(this);
-  AddRef();
-  return S_OK;
-}
-
-ULONG COlePropertyPage::AddRef() { return ++references_; }
-
-ULONG COlePropertyPage::Release() {
-  const ULONG left = --references_;
-  if (left == 0) delete this;
-  return left;
-}
-
 HRESULT COlePropertyPage::SetObjects(ULONG count, IUnknown** objects) {
   if (count && !objects) return E_POINTER;
   std::vector<com::ComPtr<IDispatch>> dispatches;

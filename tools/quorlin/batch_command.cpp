@@ -161,18 +161,6 @@ std::vector<Job> planJobs(const BatchRequest& request, const std::vector<Source>
   return jobs;
 }
 
-// What a worker was writing when it ended: its temporary file, and any the
-// writer made under that file's name.
-void removeLeftovers(const fs::path& temporary) {
-  const std::string prefix = temporary.filename().string();
-  std::error_code error;
-  for (fs::directory_iterator it(temporary.parent_path(), error), end; !error && it != end; it.increment(error))
-    if (it->path().filename().string().rfind(prefix, 0) == 0) {
-      std::error_code ignored;
-      fs::remove(it->path(), ignored);
-    }
-}
-
 // A worker process and the pipes to it.
 class Worker {
  public:
@@ -327,7 +315,7 @@ class Dispatcher {
     if (worker.job) {
       const Job& job = jobs_[*worker.job];
       record(job, {FAILED_STATUS, 0, ending});
-      if (convert_) removeLeftovers(temporaryOutput(job.output, pid));
+      if (convert_) removeLeftovers(job.output, pid);
     }
     workers_[index].reset();
     // A worker that died on a damaged file is replaced while work remains.

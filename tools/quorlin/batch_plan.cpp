@@ -9,6 +9,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "output_file.h"
+
 namespace quorlin::cli::batch {
 namespace {
 
@@ -168,14 +170,18 @@ fs::path convertOutput(const Source& source, const fs::path& outDir, const std::
   return outDir / relative.replace_extension(format);
 }
 
-fs::path temporaryOutput(const fs::path& output, long pid) {
-  // Built by appending: GCC 12 at -O3 warns (-Wrestrict, falsely) on "." + a temporary string.
-  std::string name = ".";
-  name += output.stem().string();
-  name += ".part-";
-  name += std::to_string(pid);
-  name += output.extension().string();
-  return output.parent_path() / name;
+void removeLeftovers(const fs::path& output, long pid) {
+  const fs::path temporary = temporaryPathFor(output.string(), pid);
+  const std::string name = temporary.filename().string();
+  std::error_code error;
+  for (fs::directory_iterator it(temporary.parent_path(), error), end; !error && it != end; it.increment(error)) {
+    const std::string other = it->path().filename().string();
+    // Another worker's name may start with this one's: "x.part-12" and "x.part-123".
+    const bool longerPid = other.size() > name.size() && std::isdigit(static_cast<unsigned char>(other[name.size()]));
+    if (other.rfind(name, 0) != 0 || longerPid) continue;
+    std::error_code ignored;
+    fs::remove(it->path(), ignored);
+  }
 }
 
 Decision decide(const fs::path& source, const fs::path& output) {
@@ -184,9 +190,9 @@ Decision decide(const fs::path& source, const fs::path& output) {
   if (::stat(source.c_str(), &sourceStat) != 0) return {Due::Make, {}};  // the worker reports it
   if (source.lexically_normal() == output.lexically_normal())
     return {Due::Refused, "the output would replace the source"};
-  if (::stat(output.c_str(), &outputStat) != 0) return {Due::Make, {}};
-  if (sourceStat.st_dev == outputStat.st_dev && sourceStat.st_ino == outputStat.st_ino)
+  if (!checkOutputIsNotSource(source.string(), output.string()))
     return {Due::Refused, "the output would replace the source (the same file by another name)"};
+  if (::stat(output.c_str(), &outputStat) != 0) return {Due::Make, {}};
   const auto newer = [](const timespec& a, const timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
   };

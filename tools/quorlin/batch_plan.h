@@ -62,9 +62,9 @@ std::vector<Source> takeShard(const std::vector<Source>& sorted, Shard shard);
 std::filesystem::path convertOutput(const Source& source, const std::filesystem::path& outDir,
                                     const std::string& format);
 
-// The temporary name worker `pid` writes `output` under before moving it into
-// place: hidden beside it, with its extension, which names the format.
-std::filesystem::path temporaryOutput(const std::filesystem::path& output, long pid);
+// Removes what worker `pid` was writing when it ended while making `output`:
+// its temporary file, and any the writer made under that file's name.
+void removeLeftovers(const std::filesystem::path& output, long pid);
 
 enum class Due { Make, UpToDate, Refused };
 

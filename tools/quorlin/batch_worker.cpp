@@ -15,6 +15,7 @@
 
 #include "batch.h"
 #include "batch_plan.h"
+#include "output_file.h"
 #include "quorlin/platform/unique_handles.h"
 
 namespace quorlin::cli {
@@ -112,16 +113,10 @@ int convertOne(const Options& base, const std::string& source, const std::string
   }
   Options options = base;
   options.file = source;
-  temporary = temporaryOutput(output, ::getpid()).string();
-  options.output = temporary;
-  const int status = runConvert(options);
-  if (status == 0) {
-    fs::rename(temporary, output, error);
-    if (!error) return 0;
-    std::fprintf(stderr, "quorlin: %s: cannot move the file into place: %s\n", output.c_str(), error.message().c_str());
-  }
-  fs::remove(temporary, error);
-  return status == 0 ? FAILED : status;
+  options.output = output;
+  // The command writes through its own temporary file and moves it into place.
+  temporary = temporaryPathFor(output, ::getpid());
+  return runConvert(options);
 }
 
 int doOne(const Options& base, const std::string& source, const std::string& output, std::string& temporary) {

@@ -4,9 +4,12 @@
 
 namespace quorlin::cli {
 
+std::string temporaryPathFor(const std::string& destination, long pid) {
+  return destination + ".part-" + std::to_string(pid);
+}
+
 OutputFile::OutputFile(std::string destination)
-    : destination_(std::move(destination)),
-      temporary_(destination_ + ".part-" + std::to_string(::getpid())) {}
+    : destination_(std::move(destination)), temporary_(temporaryPathFor(destination_, ::getpid())) {}
 
 OutputFile::~OutputFile() {
   if (!committed_) {

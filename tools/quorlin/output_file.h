@@ -10,6 +10,10 @@
 
 namespace quorlin::cli {
 
+// The temporary name process `pid` writes `destination` under: beside it,
+// so that the move into place stays on one file system.
+std::string temporaryPathFor(const std::string& destination, long pid);
+
 class OutputFile {
  public:
   explicit OutputFile(std::string destination);

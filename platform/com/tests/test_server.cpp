@@ -2,6 +2,7 @@
 // objects count, a type library, a string table and version information.
 #include "quorlin/platform/module_exports.h"
 #include "quorlin/platform/object_factory.h"
+#include "quorlin/platform/ref_counted.h"
 #include "quorlin/platform/resources.h"
 #include "test_server.h"
 
@@ -15,31 +16,14 @@ ServerLocks& locks() {
   return serverLocks;
 }
 
-class Counter : public ITestCounter {
+class Counter : public quorlin::com::RefCounted<quorlin::com::Offers<ITestCounter, IID_ITestCounter>> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (!(iid == IID_IUnknown || iid == IID_ITestCounter)) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    *object = static_cast<ITestCounter*>(this);
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   LONG Next() override { return ++calls_; }
 
  protected:
   virtual ~Counter() = default;
 
  private:
-  ULONG references_ = 1;
   LONG calls_ = 0;
 };
 

@@ -12,22 +12,10 @@ using com::Variant;
 
 ComPtr<TestControl> makeControl() { return ComPtr<TestControl>::adopt(new TestControl); }
 
-class RecordingSink final : public IDispatch {
+class RecordingSink final : public com::RefCounted<com::Offers<IDispatch, IID_IDispatch>> {
  public:
   explicit RecordingSink(std::vector<std::string>& log, std::string label)
       : log_(log), label_(std::move(label)) {}
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!(iid == IID_IUnknown || iid == IID_IDispatch)) return *object = nullptr, E_NOINTERFACE;
-    *object = this;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (!left) delete this;
-    return left;
-  }
   HRESULT GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
   HRESULT GetTypeInfo(UINT, LCID, const com::TypeLibInterface**) override { return E_NOTIMPL; }
   HRESULT GetIDsOfNames(REFIID, const char* const*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
@@ -43,7 +31,6 @@ class RecordingSink final : public IDispatch {
 
  private:
   ~RecordingSink() = default;
-  ULONG references_ = 1;
   std::vector<std::string>& log_;
   std::string label_;
 };
@@ -150,20 +137,8 @@ TEST(OleControlEvents, ReachEverySinkInAdviseOrderUntilUnadvised) {
       << "a point kept by a host no longer reaches a destroyed control";
 }
 
-class AmbientSite final : public IControlSite {
+class AmbientSite final : public com::RefCounted<com::Offers<IControlSite, IID_IControlSite>> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!(iid == IID_IUnknown || iid == IID_IControlSite)) return *object = nullptr, E_NOINTERFACE;
-    *object = this;
-    AddRef();
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++references_; }
-  ULONG Release() override {
-    const ULONG left = --references_;
-    if (!left) delete this;
-    return left;
-  }
   HRESULT GetAmbientProperty(DISPID id, VARIANT* value) override {
     if (id != DISPID_AMBIENT_BACKCOLOR) return DISP_E_MEMBERNOTFOUND;
     value->vt = VT_I4;
@@ -173,7 +148,6 @@ class AmbientSite final : public IControlSite {
 
  private:
   ~AmbientSite() = default;
-  ULONG references_ = 1;
 };
 
 TEST(OleControlStockProperties, ResetTakesAmbientColoursAndSetsRepaint) {

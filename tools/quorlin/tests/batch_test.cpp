@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../batch_plan.h"
+#include "../output_file.h"
 #include "quorlin/g4fixture/tiled_g4.h"
 #include "quorlin/testing/programs.h"
 #include "quorlin/testing/temp_dir.h"
@@ -137,6 +138,22 @@ TEST_F(Batch, OutputThatIsItsOwnSourceIsRefused) {
     EXPECT_NE(result.out.find("would replace the source"), std::string::npos) << result.out << result.err;
     EXPECT_EQ(quorlin::testing::readFileBytes(path("src/a.bmp")), original);
   }
+}
+
+// What a worker that died was writing is removed by the name its convert
+// writes under, and no other worker's file goes with it.
+TEST_F(Batch, DeadWorkersTemporaryFilesAreRemovedAndNoOthers) {
+  fs::create_directories(path("out"));
+  const std::string output = path("out/d.png");
+  const std::string mine = quorlin::cli::temporaryPathFor(output, 12);
+  const std::string others[] = {output, quorlin::cli::temporaryPathFor(output, 123),
+                                quorlin::cli::temporaryPathFor(path("out/e.png"), 12), path("out/d.bmp")};
+  for (const std::string& name : {mine, mine + ".tmp", others[0], others[1], others[2], others[3]})
+    std::ofstream(name) << "x";
+  batch::removeLeftovers(output, 12);
+  std::set<std::string> left;
+  for (const std::string& name : others) left.insert(fs::path(name).filename().string());
+  EXPECT_EQ(filesUnder(path("out")), left);
 }
 
 TEST_F(Batch, BatchQuickViewsAreWrittenBesideTheDocuments) {

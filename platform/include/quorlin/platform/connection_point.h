@@ -6,17 +6,15 @@
 #include <vector>
 
 #include "quorlin/platform/oleauto.h"
+#include "quorlin/platform/ref_counted.h"
 
 namespace quorlin::com {
 
-class QUORLIN_EXPORT ConnectionPoint final : public IConnectionPoint {
+class QUORLIN_EXPORT ConnectionPoint final : public RefCounted<Offers<IConnectionPoint, IID_IConnectionPoint>> {
  public:
   // `container` is not owned: it disconnects the point when it goes.
   static ComPtr<ConnectionPoint> create(IConnectionPointContainer* container, const IID& iid);
 
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT GetConnectionInterface(IID* iid) override;
   HRESULT GetConnectionPointContainer(IConnectionPointContainer** container) override;
   HRESULT Advise(IUnknown* sink, DWORD* cookie) override;
@@ -36,7 +34,6 @@ class QUORLIN_EXPORT ConnectionPoint final : public IConnectionPoint {
     ComPtr<IDispatch> sink;
   };
 
-  ULONG references_ = 1;
   IConnectionPointContainer* container_;
   IID iid_;
   DWORD nextCookie_ = 1;

@@ -14,6 +14,7 @@
 
 #include "quorlin/platform/com.h"
 #include "quorlin/platform/gdi.h"
+#include "quorlin/platform/ref_counted.h"
 
 using BSTR = char*;
 using VARTYPE = uint16_t;
@@ -299,13 +300,10 @@ QUORLIN_EXPORT Variant convertedVariant(const VARIANT& value, VARTYPE type);
 inline Variant Variant::converted(VARTYPE type) const { return convertedVariant(*this, type); }
 
 // A property bag in memory, keeping its values in the order first written.
-class QUORLIN_EXPORT MemoryPropertyBag final : public IPropertyBag {
+class QUORLIN_EXPORT MemoryPropertyBag final : public RefCounted<Offers<IPropertyBag, IID_IPropertyBag>> {
  public:
   static ComPtr<MemoryPropertyBag> create();
 
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   HRESULT Read(const char* name, VARIANT* value, IUnknown* errorLog) override;
   HRESULT Write(const char* name, const VARIANT* value) override;
 
@@ -323,7 +321,6 @@ class QUORLIN_EXPORT MemoryPropertyBag final : public IPropertyBag {
   Entry* find(std::string_view name);
   const Entry* find(std::string_view name) const;
 
-  ULONG references_ = 1;
   std::vector<Entry> entries_;
 };
 

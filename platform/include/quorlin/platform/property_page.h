@@ -12,14 +12,12 @@
 #include "quorlin/platform/framework_dialog.h"
 #include "quorlin/platform/ole.h"
 #include "quorlin/platform/oleauto.h"
+#include "quorlin/platform/ref_counted.h"
 
 namespace quorlin::framework {
 
-class QUORLIN_EXPORT COlePropertyPage : public IPropertyPage {
+class QUORLIN_EXPORT COlePropertyPage : public com::RefCounted<com::Offers<IPropertyPage, IID_IPropertyPage>> {
  public:
-  HRESULT QueryInterface(REFIID iid, void** object) override;
-  ULONG AddRef() override;
-  ULONG Release() override;
   // Every object must answer IDispatch, else E_NOINTERFACE and the page
   // keeps the objects it had.
   HRESULT SetObjects(ULONG count, IUnknown** objects) override;
@@ -61,7 +59,6 @@ class QUORLIN_EXPORT COlePropertyPage : public IPropertyPage {
   };
   void bind(CDataExchange& dx, int& member, const char* name, bool boolean);
 
-  ULONG references_ = 1;
   std::string caption_;
   const platform::DialogTemplate* template_;
   std::vector<com::ComPtr<IDispatch>> objects_;
