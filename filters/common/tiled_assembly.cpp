@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <functional>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -21,33 +22,21 @@ std::string tileName(const TileGrid& grid, int32_t row, int32_t column) {
 class RowMaker {
  public:
   virtual ~RowMaker() = default;
-  // The row's tiles, one a column; warnings of damaged tiles go to `feedback`.
-  // `meanwhile` runs on the calling thread while the row is made, before
-  // anything of the row reaches `feedback`; its failure fails the row. The
-  // tiles stay valid while the next row is made.
-  virtual Expected<std::span<const TileRuns>> makeRow(int32_t row, LoadFeedback& feedback,
-                                                      const std::function<Status()>& meanwhile) = 0;
+  // The row's tiles, one a column; warnings of damaged tiles go to
+  // `feedback`. Rows are asked for in order; a row's tiles stay valid until
+  // the next row is asked for.
+  virtual Expected<std::span<const TileRuns>> makeRow(int32_t row, LoadFeedback& feedback) = 0;
 };
 
 // The one assembly loop: rows made, joined in order, progress after each.
-// Each row is joined while the next is made.
 Expected<UniqueRunImage> joinRows(const TileGrid& grid, RowMaker& rows, LoadFeedback& feedback) {
   TileJoiner joiner(grid);
-  std::span<const TileRuns> made;
-  int32_t madeRow = -1;
-  const std::function<Status()> joinMade = [&]() -> Status {
-    if (madeRow < 0) return ok();
-    if (auto joined = joiner.appendRow(made); !joined) return joined;
-    if (!feedback.report(static_cast<int32_t>(int64_t{100} * madeRow / grid.tilesDown))) return stoppedByCaller();
-    return ok();
-  };
   for (int32_t r = 0; r < grid.tilesDown; ++r) {
-    auto tiles = rows.makeRow(r, feedback, joinMade);
+    auto tiles = rows.makeRow(r, feedback);
     if (!tiles) return tiles.error();
-    made = *tiles;
-    madeRow = r;
+    if (auto joined = joiner.appendRow(*tiles); !joined) return joined.error();
+    if (!feedback.report(static_cast<int32_t>(int64_t{100} * r / grid.tilesDown))) return stoppedByCaller();
   }
-  if (Status joined = joinMade(); !joined) return joined.error();
   if (!feedback.report(100)) return stoppedByCaller();
   if (Status held = joiner.held(); !held) return held.error();
   UniqueRunImage picture = joiner.finish();
@@ -62,16 +51,20 @@ unsigned decodingThreads(unsigned requested, int32_t tilesAcross) {
   return std::min({threads, MOST_DECODING_THREADS, static_cast<unsigned>(tilesAcross)});
 }
 
-// Decodes the tiles of one row at a time: the calling thread and its
-// helpers take the row's columns one by one, each reading the file through
-// its own source. Helpers whose file cannot be opened again are left out.
+// Decodes tiles in reading order on the calling thread and on helpers that
+// live as long as the picture is being made, each reading the file through
+// its own source. Tiles are decoded up to a row ahead of the one being
+// joined, so the helpers go on while the calling thread joins, and nobody
+// waits at the end of each row. Helpers whose file cannot be opened again
+// are left out.
 class DecodedRows final : public RowMaker {
  public:
   DecodedRows(const TileGrid& grid, InputFile& file, const TileDecoding& decode, unsigned threads)
-      : grid_(grid), decode_(decode),
-        tiles_{std::vector<TileRuns>(static_cast<size_t>(grid.tilesAcross)),
-               std::vector<TileRuns>(static_cast<size_t>(grid.tilesAcross))},
-        results_(static_cast<size_t>(grid.tilesAcross), Warning{}) {
+      : grid_(grid), decode_(decode), lastTile_(int64_t{grid.tilesAcross} * grid.tilesDown) {
+    for (RowSlot& slot : slots_) {
+      slot.tiles.resize(static_cast<size_t>(grid.tilesAcross));
+      slot.results.resize(slot.tiles.size(), Warning{});
+    }
     sources_.push_back(std::make_unique<TileDataSource>(file));
     for (unsigned k = 1; k < decodingThreads(threads, grid.tilesAcross); ++k) {
       auto copy = file.reopen();
@@ -79,56 +72,100 @@ class DecodedRows final : public RowMaker {
       helperFiles_.push_back(std::make_unique<InputFile>(std::move(*copy)));
       sources_.push_back(std::make_unique<TileDataSource>(*helperFiles_.back()));
     }
+    for (size_t k = 1; k < sources_.size(); ++k) {
+      try {
+        helpers_.emplace_back([this, k] { help(*sources_[k]); });
+      } catch (const std::system_error&) {
+        break;  // the calling thread takes what the helper would have
+      }
+    }
   }
 
-  // The helpers start on the row while the calling thread runs `meanwhile`.
-  Expected<std::span<const TileRuns>> makeRow(int32_t row, LoadFeedback& feedback,
-                                              const std::function<Status()>& meanwhile) override {
-    std::vector<TileRuns>& tiles = tiles_[static_cast<size_t>(row % 2)];
-    nextColumn_ = 0;
-    Status before = ok();
+  ~DecodedRows() override {
     {
-      std::vector<std::jthread> helpers;
-      for (size_t k = 1; k < sources_.size(); ++k) {
-        try {
-          helpers.emplace_back([this, row, k, &tiles] { takeColumns(row, *sources_[k], tiles); });
-        } catch (const std::system_error&) {
-          break;  // the calling thread takes what the helper would have
-        }
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    helpers_.clear();  // joined once each has finished the tile in hand
+  }
+
+  Expected<std::span<const TileRuns>> makeRow(int32_t row, LoadFeedback& feedback) override {
+    RowSlot& slot = slotOf(row);
+    {
+      std::unique_lock lock(mutex_);
+      rowAsked_ = row;  // the slot of the row before this one is free again
+      changed_.notify_all();
+      while (slot.row != row || slot.done < grid_.tilesAcross) {
+        if (!decodeNextTile(lock, *sources_[0])) changed_.wait(lock);
       }
-      before = meanwhile();
-      if (!before) nextColumn_ = grid_.tilesAcross;  // no column more is started
-      takeColumns(row, *sources_[0], tiles);
-    }  // the helpers are joined here
-    if (!before) return before.error();
-    for (const Expected<Warning>& result : results_)
+    }
+    for (const Expected<Warning>& result : slot.results)
       if (!result) return result.error();
-    for (const Expected<Warning>& result : results_)
+    for (const Expected<Warning>& result : slot.results)
       if (*result) feedback.warn(**result);
-    return std::span<const TileRuns>(tiles);
+    return std::span<const TileRuns>(slot.tiles);
   }
 
  private:
-  void takeColumns(int32_t row, TileDataSource& data, std::vector<TileRuns>& tiles) {
-    for (int32_t c = nextColumn_++; c < grid_.tilesAcross; c = nextColumn_++) {
-      TileRuns& tile = tiles[static_cast<size_t>(c)];
-      Expected<Warning>& result = results_[static_cast<size_t>(c)];
-      try {
-        tile.start(c, grid_.tileSize);
-        result = decode_(row, c, data, tile);
-      } catch (const std::bad_alloc&) {
-        result = fail(ErrorKind::OutOfMemory, tileName(grid_, row, c) + ": memory ran out decoding it");
-      }
+  struct RowSlot {
+    std::vector<TileRuns> tiles;
+    std::vector<Expected<Warning>> results;
+    int64_t row = -1;  // the row whose tiles the slot holds, once its first is taken
+    int32_t done = 0;  // tiles of that row decoded
+  };
+
+  RowSlot& slotOf(int64_t row) { return slots_[static_cast<size_t>(row % 2)]; }
+
+  void help(TileDataSource& data) {
+    std::unique_lock lock(mutex_);
+    while (!stopping_)
+      if (!decodeNextTile(lock, data)) changed_.wait(lock);
+  }
+
+  // Takes the next tile in reading order when its row's slot is free, and
+  // decodes it with the lock let go; false when there is none to take.
+  bool decodeNextTile(std::unique_lock<std::mutex>& lock, TileDataSource& data) {
+    if (nextTile_ >= lastTile_) return false;
+    const int64_t row = nextTile_ / grid_.tilesAcross;
+    const auto column = static_cast<int32_t>(nextTile_ % grid_.tilesAcross);
+    if (row > rowAsked_ + 1) return false;
+    ++nextTile_;
+    RowSlot& slot = slotOf(row);
+    if (column == 0) {
+      slot.row = row;
+      slot.done = 0;
+    }
+    lock.unlock();
+    decodeTile(static_cast<int32_t>(row), column, data, slot);
+    lock.lock();
+    if (++slot.done == grid_.tilesAcross) changed_.notify_all();
+    return true;
+  }
+
+  void decodeTile(int32_t row, int32_t column, TileDataSource& data, RowSlot& slot) {
+    TileRuns& tile = slot.tiles[static_cast<size_t>(column)];
+    Expected<Warning>& result = slot.results[static_cast<size_t>(column)];
+    try {
+      tile.start(column, grid_.tileSize);
+      result = decode_(row, column, data, tile);
+    } catch (const std::bad_alloc&) {
+      result = fail(ErrorKind::OutOfMemory, tileName(grid_, row, column) + ": memory ran out decoding it");
     }
   }
 
   const TileGrid& grid_;
   const TileDecoding& decode_;
+  const int64_t lastTile_;
   std::vector<std::unique_ptr<InputFile>> helperFiles_;
   std::vector<std::unique_ptr<TileDataSource>> sources_;  // the first reads the caller's file
-  std::vector<TileRuns> tiles_[2];  // a row's tiles are made while the row before is joined
-  std::vector<Expected<Warning>> results_;
-  std::atomic<int32_t> nextColumn_{0};
+  RowSlot slots_[2];  // a row's tiles are decoded while the row before is joined
+  std::mutex mutex_;  // guards what follows
+  std::condition_variable changed_;
+  int64_t nextTile_ = 0;
+  int64_t rowAsked_ = 0;
+  bool stopping_ = false;
+  std::vector<std::jthread> helpers_;  // last: they stop before what they use goes
 };
 
 // Tiles made as run images, read for joining and freed.
@@ -138,9 +175,7 @@ class SourcedRows final : public RowMaker {
       : grid_(grid), source_(source), images_(static_cast<size_t>(grid.tilesAcross)),
         handles_(images_.size()) {}
 
-  Expected<std::span<const TileRuns>> makeRow(int32_t row, LoadFeedback&,
-                                              const std::function<Status()>& meanwhile) override {
-    if (Status before = meanwhile(); !before) return before.error();  // the row before uses tiles_
+  Expected<std::span<const TileRuns>> makeRow(int32_t row, LoadFeedback&) override {
     for (int32_t c = 0; c < grid_.tilesAcross; ++c) {
       auto tile = source_(row, c);
       if (!tile) return within(tileName(grid_, row, c), tile.error());

@@ -1,6 +1,7 @@
 // Builds a tiled picture's run image row by row: each row's tiles made, then
-// joined in order, with progress after every row. The tiles of a row are
-// decoded on several threads at once, each reading the file on its own.
+// joined in order, with progress after every row. Tiles are decoded on
+// several threads at once, each reading the file on its own, up to a row
+// ahead of the row being joined.
 #pragma once
 
 #include <cstdint>
