@@ -397,6 +397,13 @@ int runBatch(int argc, char** argv, OptionParser parse) {
     return FAILED_STATUS;
   }
   const Gathered gathered = gatherSources(request.names, request.lists, *extensions, request.outDir);
+  if (gathered.sources.empty() && gathered.problems.empty()) {
+    std::string known;
+    for (const std::string& extension : *extensions) known += (known.empty() ? "." : ", .") + extension;
+    std::fprintf(stderr, "quorlin: no file to do: none found with an extension the filters read (%s)\n",
+                 known.c_str());
+    return FAILED_STATUS;
+  }
   Summary summary;
   for (const auto& [name, reason] : gathered.problems) summary.failed.push_back({name, reason});
   const std::vector<Job> jobs = planJobs(request, takeShard(gathered.sources, shard), summary);

@@ -165,6 +165,22 @@ TEST_F(Batch, BatchQuickViewsAreWrittenBesideTheDocuments) {
   EXPECT_NE(run("quickview " + path("src")).out.find("done 0, skipped 3, failed 0"), std::string::npos);
 }
 
+// A folder with nothing the filters read is no success: the user named the
+// wrong folder, or files the filters do not know.
+TEST_F(Batch, AFolderWithNothingToReadIsSaidSo) {
+  fs::create_directories(path("notes"));
+  quorlin::testing::writeFileBytes(path("notes/readme.txt"), {'h', 'i'});
+  for (const std::string& args : {"quickview " + path("notes"),
+                                  "convert " + path("notes") + " --out-dir " + path("out") + " --to png"}) {
+    SCOPED_TRACE(args);
+    const auto result = run(args);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_NE(result.err.find("no file to do: none found with an extension the filters read (."), std::string::npos)
+        << result.err;
+  }
+  EXPECT_FALSE(fs::exists(path("out")));
+}
+
 TEST_F(Batch, BadBatchOptionsAreUsageErrors) {
   makeDrawings(1);
   const std::string src = path("src");
