@@ -399,7 +399,8 @@ int runBatch(int argc, char** argv, OptionParser parse) {
   const Gathered gathered = gatherSources(request.names, request.lists, *extensions, request.outDir);
   if (gathered.sources.empty() && gathered.problems.empty()) {
     std::string known;
-    for (const std::string& extension : *extensions) known += (known.empty() ? "." : ", .") + extension;
+    for (const std::string& extension : std::set<std::string>(extensions->begin(), extensions->end()))
+      known += (known.empty() ? "." : ", .") + extension;
     std::fprintf(stderr, "quorlin: no file to do: none found with an extension the filters read (%s)\n",
                  known.c_str());
     return FAILED_STATUS;
