@@ -92,7 +92,8 @@ int main(int argc, char** argv) {
   }
   const int workers = cores();
   const std::string dir = (fs::temp_directory_path() / ("bench_batch-" + std::to_string(::getpid()))).string();
-  if (!makeDrawings(dir, count, width, height)) {
+  // Made in a child, so that this process, whose children are measured, stays small.
+  if (!bench::makeInChild([&] { return makeDrawings(dir, count, width, height); })) {
     std::fprintf(stderr, "bench_batch: cannot write the drawings in %s\n", dir.c_str());
     return 1;
   }

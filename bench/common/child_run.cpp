@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 
 extern char** environ;
 
@@ -59,5 +60,16 @@ ChildRun runChild(const std::vector<std::string>& argv, ChildOutput output) {
 }
 
 ChildRun runShell(const std::string& command) { return runChild({"/bin/sh", "-c", command}); }
+
+bool makeInChild(const std::function<bool()>& make) {
+  std::fflush(nullptr);  // nothing buffered is written twice
+  const pid_t maker = fork();
+  if (maker < 0) return false;
+  if (maker == 0) _exit(make() ? 0 : 1);
+  int status = 0;
+  while (waitpid(maker, &status, 0) < 0)
+    if (errno != EINTR) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 }  // namespace quorlin::bench

@@ -1,8 +1,12 @@
 // A program run as a child of a benchmark, timed and measured for peak
-// memory. The child is started by posix_spawn rather than fork, so that no
-// copy of the benchmark (and the pictures it holds) counts in its peak.
+// memory. A child's peak counts its parent's own highest memory use: Linux
+// records the parent's high-water mark in the child when the child starts
+// its program, however it was spawned, and keeps it after the parent frees
+// the memory. So a benchmark keeps its own process small and makes its
+// large fixtures in a forked child (makeInChild) that ends with them.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,5 +27,8 @@ ChildRun runChild(const std::vector<std::string>& argv, ChildOutput output = Chi
 
 // Runs `command` through /bin/sh, for pipes and redirections.
 ChildRun runShell(const std::string& command);
+
+// Runs `make` in a forked child and waits for it: whether it returned true.
+bool makeInChild(const std::function<bool()>& make);
 
 }  // namespace quorlin::bench

@@ -45,26 +45,21 @@ bool sameBytes(const std::string& a, const std::string& b) {
 }
 
 // Writes the drawing as an EDMICS file and as a tiled Group 4 TIFF of the
-// same 512-pixel tiles, in a child process, so that this process stays small
-// (a child's peak memory counts the process it was started from); its Group 4
-// compression ratio.
+// same 512-pixel tiles, in a child process, so that this process stays small;
+// its Group 4 compression ratio.
 double makeDrawingFiles(const std::string& dir, int32_t width, int32_t height, int32_t longestStroke) {
-  std::fflush(stdout);
-  const pid_t maker = fork();
-  if (maker == 0) {
+  const bool made = bench::makeInChild([&] {
     const g4fixture::Bilevel picture = g4fixture::makeDrawing(width, height, 1, longestStroke);
     const auto bytes = g4fixture::edmicsFile(width, height, g4fixture::edmicsEntries(picture, {}));
     std::ofstream(dir + "/drawing.tg4", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     g4fixture::writeTiledTiff(picture, g4fixture::EDMICS_TILE_SIZE, g4fixture::FillOrder::MostSignificantFirst,
                               dir + "/drawing.tif");
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(maker, &status, 0);
+    return true;
+  });
   std::error_code error;
   const auto fileBytes = static_cast<double>(std::filesystem::file_size(dir + "/drawing.tg4", error));
-  return fileBytes > 0 ? static_cast<double>(width) * height / 8 / fileBytes : 0;
+  return made && fileBytes > 0 ? static_cast<double>(width) * height / 8 / fileBytes : 0;
 }
 
 void print(const char* who, const Run& run) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -42,18 +43,24 @@ std::string binDir() {
 
 int32_t WINAPIV goOn(int32_t, int32_t, int32_t) { return 1; }
 
-// Writes the drawing as an EDMICS file and as a tiled Group 4 TIFF; its
-// Group 4 compression ratio.
+// Writes the drawing as an EDMICS file and as a tiled Group 4 TIFF, in a
+// child process, so that this process stays small; its Group 4 compression
+// ratio.
 double makeDrawingFiles(const std::string& dir, int32_t width, int32_t height,
                         int32_t longestStroke) {
-  const g4fixture::Bilevel picture = g4fixture::makeDrawing(width, height, 1, longestStroke);
-  const auto entries = g4fixture::edmicsEntries(picture, {});
-  const auto bytes = g4fixture::edmicsFile(width, height, entries);
-  FILE* out = std::fopen((dir + "/drawing.tg4").c_str(), "wb");
-  std::fwrite(bytes.data(), 1, bytes.size(), out);
-  std::fclose(out);
-  g4fixture::writeTiledTiff(picture, 512, g4fixture::FillOrder::MostSignificantFirst, dir + "/drawing.tif");
-  return static_cast<double>(width) * height / 8 / static_cast<double>(bytes.size());
+  const bool made = bench::makeInChild([&] {
+    const g4fixture::Bilevel picture = g4fixture::makeDrawing(width, height, 1, longestStroke);
+    const auto bytes = g4fixture::edmicsFile(width, height, g4fixture::edmicsEntries(picture, {}));
+    FILE* out = std::fopen((dir + "/drawing.tg4").c_str(), "wb");
+    if (!out) return false;
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+    if (std::fclose(out) != 0 || !written) return false;
+    g4fixture::writeTiledTiff(picture, 512, g4fixture::FillOrder::MostSignificantFirst, dir + "/drawing.tif");
+    return true;
+  });
+  std::error_code error;
+  const auto fileBytes = static_cast<double>(std::filesystem::file_size(dir + "/drawing.tg4", error));
+  return made && fileBytes > 0 ? static_cast<double>(width) * height / 8 / fileBytes : 0;
 }
 
 // Opens and renders the fit-all view with `quorlin render`, and makes the
