@@ -316,6 +316,7 @@ class Dispatcher {
       const Job& job = jobs_[*worker.job];
       record(job, {FAILED_STATUS, 0, ending});
       if (convert_) removeLeftovers(job.output, pid);
+      else restoreQuickView(job.output, pid);
     }
     workers_[index].reset();
     // A worker that died on a damaged file is replaced while work remains.

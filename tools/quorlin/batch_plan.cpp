@@ -184,6 +184,13 @@ void removeLeftovers(const fs::path& output, long pid) {
   }
 }
 
+void restoreQuickView(const fs::path& quickView, long pid) {
+  const fs::path earlier = keptAsidePathFor(quickView.string(), pid);
+  std::error_code error;
+  if (fs::exists(earlier, error)) fs::rename(earlier, quickView, error);
+  else fs::remove(quickView, error);
+}
+
 Decision decide(const fs::path& source, const fs::path& output) {
   struct stat sourceStat {};
   struct stat outputStat {};
@@ -193,6 +200,7 @@ Decision decide(const fs::path& source, const fs::path& output) {
   if (!checkOutputIsNotSource(source.string(), output.string()))
     return {Due::Refused, "the output would replace the source (the same file by another name)"};
   if (::stat(output.c_str(), &outputStat) != 0) return {Due::Make, {}};
+  if (S_ISDIR(outputStat.st_mode)) return {Due::Refused, "a folder stands where its output goes"};
   const auto newer = [](const timespec& a, const timespec& b) {
     return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec >= b.tv_nsec;
   };

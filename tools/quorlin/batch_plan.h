@@ -66,6 +66,11 @@ std::filesystem::path convertOutput(const Source& source, const std::filesystem:
 // its temporary file, and any the writer made under that file's name.
 void removeLeftovers(const std::filesystem::path& output, long pid);
 
+// Puts back the quick view worker `pid` kept aside while making `quickView`,
+// over whatever it left in its place; with none kept aside, removes what it
+// left, which may be half written and would pass for up to date.
+void restoreQuickView(const std::filesystem::path& quickView, long pid);
+
 enum class Due { Make, UpToDate, Refused };
 
 struct Decision {

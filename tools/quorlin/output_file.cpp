@@ -8,6 +8,10 @@ std::string temporaryPathFor(const std::string& destination, long pid) {
   return destination + ".part-" + std::to_string(pid);
 }
 
+std::string keptAsidePathFor(const std::string& quickView, long pid) {
+  return quickView + ".old-" + std::to_string(pid);
+}
+
 OutputFile::OutputFile(std::string destination)
     : destination_(std::move(destination)), temporary_(temporaryPathFor(destination_, ::getpid())) {}
 

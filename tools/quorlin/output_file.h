@@ -14,6 +14,10 @@ namespace quorlin::cli {
 // so that the move into place stays on one file system.
 std::string temporaryPathFor(const std::string& destination, long pid);
 
+// The name process `pid` keeps an existing quick view under while it makes a
+// new one in its place, so that a failure can put the earlier one back.
+std::string keptAsidePathFor(const std::string& quickView, long pid);
+
 class OutputFile {
  public:
   explicit OutputFile(std::string destination);

@@ -9,6 +9,7 @@
 
 #include "commands.h"
 #include "control_render.h"
+#include "output_file.h"
 #include "quorlin/control/type_library.h"
 
 namespace quorlin::cli {
@@ -29,7 +30,7 @@ int failure(const std::string& file, const std::string& reason) {
 // none is made, dropped when one is.
 class KeptAside {
  public:
-  explicit KeptAside(std::string path) : path_(std::move(path)), aside_(path_ + ".old-" + std::to_string(::getpid())) {
+  explicit KeptAside(std::string path) : path_(std::move(path)), aside_(keptAsidePathFor(path_, ::getpid())) {
     std::error_code error;
     fs::rename(path_, aside_, error);
     kept_ = !error;

@@ -138,6 +138,11 @@ TEST_F(Batch, OutputThatIsItsOwnSourceIsRefused) {
     EXPECT_NE(result.out.find("would replace the source"), std::string::npos) << result.out << result.err;
     EXPECT_EQ(quorlin::testing::readFileBytes(path("src/a.bmp")), original);
   }
+  // Nor is a folder where the output goes taken for an output up to date.
+  fs::create_directories(path("out/a.png"));
+  const auto folder = run("convert " + path("src/a.bmp") + " --out-dir " + path("out") + " --to png");
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_NE(folder.out.find("a folder stands where its output goes"), std::string::npos) << folder.out;
 }
 
 // What a worker that died was writing is removed by the name its convert
@@ -154,6 +159,23 @@ TEST_F(Batch, DeadWorkersTemporaryFilesAreRemovedAndNoOthers) {
   std::set<std::string> left;
   for (const std::string& name : others) left.insert(fs::path(name).filename().string());
   EXPECT_EQ(filesUnder(path("out")), left);
+}
+
+// A worker that died making a quick view leaves the earlier one back in
+// place, or none at all: never its own, perhaps half written, which a later
+// run would take for up to date.
+TEST_F(Batch, DeadWorkersQuickViewsGiveWayToTheEarlierOne) {
+  const std::string quickView = path("d.XQV");
+  const std::string otherWorkers = quorlin::cli::keptAsidePathFor(quickView, 123);
+  std::ofstream(otherWorkers) << "other";
+  std::ofstream(quickView) << "half";
+  std::ofstream(quorlin::cli::keptAsidePathFor(quickView, 12)) << "earlier";
+  batch::restoreQuickView(quickView, 12);
+  EXPECT_EQ(quorlin::testing::readTextFile(quickView), "earlier");
+  std::ofstream(quickView, std::ios::trunc) << "half";
+  batch::restoreQuickView(quickView, 12);
+  EXPECT_FALSE(fs::exists(quickView));
+  EXPECT_EQ(filesUnder(dir_.path()), std::set<std::string>{fs::path(otherWorkers).filename().string()});
 }
 
 TEST_F(Batch, BatchQuickViewsAreWrittenBesideTheDocuments) {
