@@ -72,6 +72,8 @@ class DecodedRows final : public RowMaker {
       helperFiles_.push_back(std::make_unique<InputFile>(std::move(*copy)));
       sources_.push_back(std::make_unique<TileDataSource>(*helperFiles_.back()));
     }
+    // Reserved first: once a helper runs, only the destructor may stop it.
+    helpers_.reserve(sources_.size());
     for (size_t k = 1; k < sources_.size(); ++k) {
       try {
         helpers_.emplace_back([this, k] { help(*sources_[k]); });
