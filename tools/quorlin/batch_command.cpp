@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,13 +36,17 @@ using namespace batch;
 constexpr int FAILED_STATUS = 1;
 constexpr int USAGE_STATUS = 2;
 constexpr int MAX_JOBS = 256;
+// How long one file may take before its worker is stopped: far beyond the
+// largest drawing's second or two, so only a hung worker meets it.
+constexpr long DEFAULT_TIMEOUT_SECONDS = 600;
+constexpr long MOST_TIMEOUT_SECONDS = 86400;
 
 // The single-file options that take a value, passed on to the workers.
 const std::set<std::string> VALUE_OPTIONS = {"--filters", "--page",   "--size",   "--rotate",
                                              "--zoom",    "--origin", "--raster-scale", "--width",
                                              "--height"};
 const std::set<std::string> FLAG_OPTIONS = {"--mono", "--displayed"};
-const std::set<std::string> BATCH_OPTIONS = {"--from-list", "--out-dir", "--to", "--shard", "--jobs"};
+const std::set<std::string> BATCH_OPTIONS = {"--from-list", "--out-dir", "--to", "--shard", "--jobs", "--timeout"};
 // The other options of the command line that take a value, so that a value is not taken for a file.
 const std::set<std::string> OTHER_VALUE_OPTIONS = {"-o", "--printer", "--pdf", "--paper", "--dpi"};
 
@@ -53,6 +58,7 @@ struct BatchRequest {
   std::string format;
   std::string shard;
   int jobs = 0;  // 0: one a core
+  long timeoutSeconds = DEFAULT_TIMEOUT_SECONDS;  // 0: no limit
   bool quiet = false;
   std::vector<std::string> passed;  // options for the workers
   Options options;                  // the same, read
@@ -98,6 +104,13 @@ std::string readRequest(int argc, char** argv, OptionParser parse, BatchRequest&
       const long jobs = std::strtol(value.c_str(), &end, 10);
       if (value.empty() || *end != '\0' || jobs < 1 || jobs > MAX_JOBS) return "--jobs takes a number from 1 to 256";
       request.jobs = static_cast<int>(jobs);
+    } else if (arg == "--timeout") {
+      const std::string value = argv[++i];
+      char* end = nullptr;
+      const long seconds = std::strtol(value.c_str(), &end, 10);
+      if (value.empty() || *end != '\0' || seconds < 0 || seconds > MOST_TIMEOUT_SECONDS)
+        return "--timeout takes seconds from 0 (no limit) to 86400";
+      request.timeoutSeconds = seconds;
     } else if (VALUE_OPTIONS.count(arg) && hasValue) {
       request.passed.push_back(arg);
       request.passed.push_back(argv[++i]);
@@ -236,6 +249,11 @@ class Worker {
     pending_.erase(0, end + 1);
     return true;
   }
+  // Kills a worker that has taken too long; its replies then end.
+  void stop() {
+    if (pid_ > 0 && !stopped) ::kill(pid_, SIGKILL);
+    stopped = true;
+  }
   // How the worker ended, once its replies ended.
   std::string ending() {
     closeRequests();
@@ -248,6 +266,8 @@ class Worker {
   }
 
   std::optional<size_t> job;  // the job it is doing
+  std::chrono::steady_clock::time_point started;  // when it was given the job
+  bool stopped = false;        // killed for taking too long
 
  private:
   Worker(pid_t pid, int requests, int replies) : pid_(pid), requests_(requests), replies_(replies) {}
@@ -260,7 +280,8 @@ class Worker {
 class Dispatcher {
  public:
   Dispatcher(const BatchRequest& request, const std::vector<Job>& jobs, Summary& summary)
-      : jobs_(jobs), summary_(summary), convert_(request.command == "convert") {
+      : jobs_(jobs), summary_(summary), convert_(request.command == "convert"),
+        timeout_(std::chrono::seconds(request.timeoutSeconds)) {
     args_ = {"quorlin", "batch-worker", request.command};
     args_.insert(args_.end(), request.passed.begin(), request.passed.end());
     const int wanted = request.jobs > 0 ? request.jobs : coreCount();
@@ -279,7 +300,8 @@ class Dispatcher {
       std::vector<pollfd> fds;
       for (auto& worker : workers_) fds.push_back({worker->replies(), POLLIN, 0});
       if (fds.empty()) return false;
-      if (::poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) return false;
+      if (::poll(fds.data(), fds.size(), msUntilFirstOverdue()) < 0 && errno != EINTR) return false;
+      stopOverdueWorkers();
       for (size_t i = 0; i < fds.size(); ++i)
         if (fds[i].revents) serve(i);
       std::erase_if(workers_, [](const std::unique_ptr<Worker>& w) { return !w; });
@@ -288,11 +310,33 @@ class Dispatcher {
   }
 
  private:
+  using Clock = std::chrono::steady_clock;
+
+  // How long poll may wait before a busy worker has taken too long; -1: no limit.
+  int msUntilFirstOverdue() const {
+    if (timeout_.count() == 0) return -1;
+    std::optional<Clock::time_point> first;
+    for (const auto& worker : workers_)
+      if (worker->job && !worker->stopped && (!first || worker->started < *first)) first = worker->started;
+    if (!first) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*first + timeout_ - Clock::now()).count();
+    return static_cast<int>(std::clamp<int64_t>(left, 0, 1'000'000));
+  }
+
+  void stopOverdueWorkers() {
+    if (timeout_.count() == 0) return;
+    const Clock::time_point now = Clock::now();
+    for (auto& worker : workers_)
+      if (worker->job && now - worker->started >= timeout_) worker->stop();
+  }
+
   void feed(Worker& worker) {
+    if (worker.stopped) return;  // its replacement takes the next job
     if (next_ >= jobs_.size()) {
       worker.closeRequests();
       return;
     }
+    worker.started = Clock::now();
     worker.job = next_++;
     worker.send(jobs_[*worker.job]);  // a worker gone shows as the end of its replies
   }
@@ -311,7 +355,10 @@ class Dispatcher {
     }
     if (open) return;
     const long pid = worker.pid();
-    const std::string ending = worker.ending();
+    const bool stopped = worker.stopped;
+    std::string ending = worker.ending();
+    if (stopped)
+      ending = "took longer than " + std::to_string(timeout_.count()) + " s; its worker was stopped";
     if (worker.job) {
       const Job& job = jobs_[*worker.job];
       record(job, {FAILED_STATUS, 0, ending});
@@ -344,6 +391,7 @@ class Dispatcher {
   const std::vector<Job>& jobs_;
   Summary& summary_;
   bool convert_;
+  std::chrono::seconds timeout_;  // 0: no limit
   std::vector<std::string> args_;
   size_t workerCount_ = 0;
   std::vector<std::unique_ptr<Worker>> workers_;

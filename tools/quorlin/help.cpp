@@ -25,6 +25,8 @@ constexpr char VIEW_OPTIONS[] =
   "Folders are walked for the files the plug-ins read; LIST names one file or folder a line.\n"        \
   "Outputs not older than their sources are skipped, an output that is its source is refused.\n"      \
   "  --jobs N          worker processes (one a core unless given)\n"                                \
+  "  --timeout S       stop a worker that spends more than S seconds on one file and count the\n"  \
+  "                    file failed (default 600; 0: no limit)\n"                                    \
   "  --shard I/N       only every N-th file from the I-th (from 0) of the files sorted by path\n"   \
   "  --shard auto      I and N from a Slurm job array or a Kubernetes indexed Job\n"                \
   "                    (JOB_COMPLETION_INDEX with QUORLIN_SHARD_COUNT)\n"                           \

@@ -6,10 +6,14 @@
 // those containing "onlyB", so tests can see a refused file reach the next.
 // When QUORLIN_TEST_PLUGIN_LOG names a file, each call appends its entry
 // point's name to it, so that a test can tell which calls a host made.
+// A name containing "hang" never finishes loading, and one containing "crash"
+// ends its process, so that tests can see a host live through both.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+
+#include <unistd.h>
 
 #include "quorlin/filters/load_feedback.h"
 #include "quorlin/filters/plugin_records.h"
@@ -89,6 +93,9 @@ QUORLIN_EXPORT int32_t WINAPI GetFileInfo(FileRequest* request) {
 
 QUORLIN_EXPORT int32_t WINAPI GetFile(FileRequest* request, int32_t) {
   logCall("GetFile");
+  if (std::strstr(request->fileName, "hang"))
+    for (;;) ::pause();
+  if (std::strstr(request->fileName, "crash")) std::abort();
   UniqueGlobal table = allocateGlobal(sizeof(PageEntry), true);
   if (!table) return 0;
   const LoadFeedback feedback = LoadFeedback::of(*request);

@@ -122,6 +122,27 @@ TEST_F(Batch, DamagedFileFailsWithTheSingleFileReasonWhileOthersSucceed) {
   EXPECT_EQ(filesUnder(path("out")).size(), 4u);  // no partial output of the damaged one
 }
 
+// A worker that hangs on a file is stopped at the time limit and one that
+// crashes is replaced; each file is failed with what happened, and the other
+// files are made. The test plug-in hangs on names with "hang" and aborts on
+// names with "crash".
+TEST_F(Batch, HungAndCrashedWorkersFailTheirFileAndTheRestIsMade) {
+  fs::create_directories(path("src"));
+  for (const char* name : {"64x32.tst", "64x40.tst", "64x32-hang.tst", "64x32-crash.tst", "64x48.tst"})
+    quorlin::testing::writeFileBytes(path(std::string("src/") + name), {});
+  const std::string plugins = std::string(QUORLIN_BINARY_DIR) + "/test-plugins";
+  const auto result = run("convert " + path("src") + " --out-dir " + path("out") + " --to pbm --jobs 2 --timeout 1" +
+                          " --filters " + plugins + " --quiet");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_NE(result.out.find("done 3, skipped 0, failed 2"), std::string::npos) << result.out << result.err;
+  EXPECT_NE(result.out.find("failed " + path("src/64x32-hang.tst") + ": took longer than 1 s; its worker was stopped"),
+            std::string::npos)
+      << result.out;
+  EXPECT_NE(result.out.find("failed " + path("src/64x32-crash.tst") + ": the worker ended on signal "), std::string::npos)
+      << result.out;
+  EXPECT_EQ(filesUnder(path("out")), (std::set<std::string>{"64x32.pbm", "64x40.pbm", "64x48.pbm"}));
+}
+
 TEST_F(Batch, OutputThatIsItsOwnSourceIsRefused) {
   const std::string picture = quorlin::testing::testDataDir() + "/bmp/g/pal8.bmp";
   const std::vector<uint8_t> original = quorlin::testing::readFileBytes(picture);
@@ -214,6 +235,8 @@ TEST_F(Batch, BadBatchOptionsAreUsageErrors) {
            "convert " + src + " --out-dir " + path("out") + " --to gif",
            "convert " + src + " --to png",
            "convert " + src + " --out-dir " + path("out") + " --to png --jobs 0",
+           "convert " + src + " --out-dir " + path("out") + " --to png --timeout -1",
+           "convert " + src + " --out-dir " + path("out") + " --to png --timeout soon",
            "quickview " + src + " --out-dir " + path("out"),
            "quickview " + src + " --width 0",
            "convert " + src + " -o " + path("x.png"),
