@@ -23,6 +23,9 @@ namespace {
 
 // The most bytes of PBM rows held before they go to the file.
 constexpr size_t PBM_CHUNK_BYTES = size_t{1} << 20;
+// Parts of a PBM drawn at once, each with its own chunk: copying rows into
+// the file gains little from more.
+constexpr unsigned MOST_PBM_PARTS = 4;
 
 // The header of a bottom-up DIB of width × height at `bits` a pixel, with
 // `colours` table entries.
@@ -199,7 +202,8 @@ Status writePbm(HGLOBAL runImage, int32_t width, int32_t height, const std::stri
   // Drawing rows and copying them to the file take about as long as
   // decoding the page, so the parts are drawn on every core at once.
   const std::vector<PbmPart> parts =
-      pbmParts(*firstLines, static_cast<uint32_t>(height), std::max(1u, std::thread::hardware_concurrency()));
+      pbmParts(*firstLines, static_cast<uint32_t>(height),
+               std::clamp(std::thread::hardware_concurrency(), 1u, MOST_PBM_PARTS));
   std::vector<Status> results(parts.size(), ok());
   {
     std::vector<std::jthread> helpers;
