@@ -23,6 +23,7 @@
 #include "batch.h"
 #include "batch_plan.h"
 #include "engine_session.h"
+#include "option_rules.h"
 #include "progress_line.h"
 
 extern char** environ;
@@ -41,14 +42,7 @@ constexpr int MAX_JOBS = 256;
 constexpr long DEFAULT_TIMEOUT_SECONDS = 600;
 constexpr long MOST_TIMEOUT_SECONDS = 86400;
 
-// The single-file options that take a value, passed on to the workers.
-const std::set<std::string> VALUE_OPTIONS = {"--filters", "--page",   "--size",   "--rotate",
-                                             "--zoom",    "--origin", "--raster-scale", "--width",
-                                             "--height"};
-const std::set<std::string> FLAG_OPTIONS = {"--mono", "--displayed"};
 const std::set<std::string> BATCH_OPTIONS = {"--from-list", "--out-dir", "--to", "--shard", "--jobs", "--timeout"};
-// The other options of the command line that take a value, so that a value is not taken for a file.
-const std::set<std::string> OTHER_VALUE_OPTIONS = {"-o", "--printer", "--pdf", "--paper", "--dpi"};
 
 struct BatchRequest {
   std::string command;
@@ -111,11 +105,10 @@ std::string readRequest(int argc, char** argv, OptionParser parse, BatchRequest&
       if (value.empty() || *end != '\0' || seconds < 0 || seconds > MOST_TIMEOUT_SECONDS)
         return "--timeout takes seconds from 0 (no limit) to 86400";
       request.timeoutSeconds = seconds;
-    } else if (VALUE_OPTIONS.count(arg) && hasValue) {
+    } else if (const OptionRule* rule = findOptionRule(arg); rule && rule->forWorkers && (hasValue || !rule->takesValue)) {
       request.passed.push_back(arg);
-      request.passed.push_back(argv[++i]);
-    } else if (FLAG_OPTIONS.count(arg)) request.passed.push_back(arg);
-    else if (!arg.empty() && arg[0] != '-') request.names.push_back(arg);
+      if (rule->takesValue) request.passed.push_back(argv[++i]);
+    } else if (!arg.empty() && arg[0] != '-') request.names.push_back(arg);
     else return arg == "-o" ? "a batch writes into --out-dir DIR with --to FORMAT, not -o" : "unknown or incomplete option " + arg;
   }
   if (request.names.empty() && request.lists.empty()) return "no file named";
@@ -418,7 +411,7 @@ bool isBatch(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (BATCH_OPTIONS.count(arg)) return true;
-    if (VALUE_OPTIONS.count(arg) || OTHER_VALUE_OPTIONS.count(arg)) ++i;
+    if (const OptionRule* rule = findOptionRule(arg); rule && rule->takesValue) ++i;
     else if (!arg.empty() && arg[0] != '-') {
       std::error_code ignored;
       if (++names > 1 || fs::is_directory(arg, ignored)) return true;

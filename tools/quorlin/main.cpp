@@ -1,6 +1,5 @@
 // quorlin: the command-line host. `render` hosts the viewer control; the other
 // commands drive the engine as the control does.
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +11,7 @@
 #include "help.h"
 #include "menu_command.h"
 #include "module_commands.h"
+#include "option_rules.h"
 #include "view_command.h"
 
 namespace {
@@ -46,90 +46,10 @@ int usage(const char* problem) {
   return 2;
 }
 
-bool parseInt(const char* text, int32_t& out) {
-  char* end = nullptr;
-  const long value = std::strtol(text, &end, 10);
-  if (end == text || *end != '\0' || value < INT32_MIN || value > INT32_MAX) return false;
-  out = static_cast<int32_t>(value);
-  return true;
-}
-
-bool parsePair(const char* text, char separator, double& a, double& b) {
-  char* end = nullptr;
-  a = std::strtod(text, &end);
-  if (end == text || *end != separator) return false;
-  const char* second = end + 1;
-  b = std::strtod(second, &end);
-  return end != second && *end == '\0';
-}
-
-// The largest picture side --size asks for.
-constexpr int32_t MAX_VIEW_SIDE = 65535;
-
-// A message for a bad --size, or null when it is read into width and height.
-const char* parseSize(const char* text, int32_t& width, int32_t& height) {
-  double w = 0, h = 0;
-  if (!parsePair(text, 'x', w, h) || w < 1 || h < 1 || w != std::floor(w) || h != std::floor(h))
-    return "--size takes WxH, e.g. 800x600";
-  if (w > MAX_VIEW_SIDE || h > MAX_VIEW_SIDE) return "--size is over the limit of 65535x65535";
-  width = static_cast<int32_t>(w);
-  height = static_cast<int32_t>(h);
-  return nullptr;
-}
-
 bool knownCommand(const std::string& command) {
   for (const char* name : {"filters", "info", "convert", "drawlist", "render", "quickview", "print", "view", "menu"})
     if (command == name) return true;
   return false;
-}
-
-// Reads the options after the command; a message for the first bad one.
-const char* parseOptions(int argc, char** argv, Options& o) {
-  for (int i = 2; i < argc; ++i) {
-    const std::string arg = argv[i];
-    const bool hasValue = i + 1 < argc;
-    auto next = [&]() { return argv[++i]; };
-    if (arg == "-o" && hasValue) o.output = next();
-    else if (arg == "--filters" && hasValue) o.filterFolder = next();
-    else if (arg == "--page" && hasValue) {
-      int32_t page = 0;
-      if (!parseInt(next(), page) || page < 0) return "--page takes a page number from 0";
-      o.page = page;
-    } else if (arg == "--size" && hasValue) {
-      if (const char* problem = parseSize(next(), o.view.width, o.view.height)) return problem;
-      o.sizeGiven = true;
-    } else if (arg == "--rotate" && hasValue) {
-      char* end = nullptr;
-      const char* value = next();
-      o.view.rotation = std::strtod(value, &end);
-      if (end == value || *end != '\0') return "--rotate takes degrees";
-    } else if (arg == "--zoom" && hasValue) o.view.zooms.push_back(next());
-    else if (arg == "--origin" && hasValue) {
-      double x = 0, y = 0;
-      if (!parsePair(next(), ',', x, y)) return "--origin takes X,Y";
-      o.view.origin = std::make_pair(x, y);
-    } else if (arg == "--raster-scale" && hasValue) {
-      const std::string mode = next();
-      if (mode == "normal") o.view.rasterFlags = 0;
-      else if (mode == "preserve-black") o.view.rasterFlags = RENDER_PRESERVE_BLACK;
-      else if (mode == "scale-to-gray") o.view.rasterFlags = RENDER_SCALE_TO_GRAY;
-      else return "--raster-scale takes normal, preserve-black or scale-to-gray";
-    } else if (arg == "--width" && hasValue) {
-      if (!parseInt(next(), o.quickWidth)) return "--width takes a number";
-    } else if (arg == "--height" && hasValue) {
-      if (!parseInt(next(), o.quickHeight)) return "--height takes a number";
-    } else if (arg == "--printer" && hasValue) o.printer = next();
-    else if (arg == "--pdf" && hasValue) o.pdf = next();
-    else if (arg == "--paper" && hasValue) o.paper = next();
-    else if (arg == "--dpi" && hasValue) {
-      if (!parseInt(next(), o.dpi)) return "--dpi takes a number";
-    } else if (arg == "--mono") o.mono = true;
-    else if (arg == "--displayed") o.displayed = true;
-    else if (arg == "--quiet") o.quiet = true;
-    else if (!arg.empty() && arg[0] != '-' && o.file.empty()) o.file = arg;
-    else return "unknown or incomplete option";
-  }
-  return nullptr;
 }
 
 }  // namespace
