@@ -188,6 +188,10 @@ class TemplateDialog final : public QDialog {
 
   QWidget* makeCheckBox(const DialogItemState& item) {
     auto* box = new QCheckBox(qtText(item.text), this);
+    // The text starts right after the box: the dialog's face is a little
+    // wider than the one the templates were laid out for, and at the
+    // style's own spacing a label as long as its box loses its last letter.
+    box->setStyleSheet(QStringLiteral("QCheckBox { spacing: 1px; }"));
     const int id = item.id;
     connect(box, &QCheckBox::clicked, this, [this, id] { act([this, id] { platform::clickItem(dialog_, id); }); });
     return box;
