@@ -5,8 +5,6 @@
 // measured for peak memory; the ratios are printed. Also `quorlin info` on
 // the same file, which reads the header alone. Given DIR, the files are
 // made there and kept, the dense drawing as dense.tg4 and .tif, for profiling.
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,7 +15,7 @@
 #include <vector>
 
 #include "child_run.h"
-#include "quorlin/g4fixture/tiled_g4.h"
+#include "drawing_files.h"
 #include "quorlin/platform/module_folder.h"
 
 namespace {
@@ -42,24 +40,6 @@ bool sameBytes(const std::string& a, const std::string& b) {
     if (left.gcount() != right.gcount() || !std::equal(x.begin(), x.begin() + left.gcount(), y.begin())) return false;
   }
   return !left && !right;
-}
-
-// Writes the drawing as an EDMICS file and as a tiled Group 4 TIFF of the
-// same 512-pixel tiles, in a child process, so that this process stays small;
-// its Group 4 compression ratio.
-double makeDrawingFiles(const std::string& dir, int32_t width, int32_t height, int32_t longestStroke) {
-  const bool made = bench::makeInChild([&] {
-    const g4fixture::Bilevel picture = g4fixture::makeDrawing(width, height, 1, longestStroke);
-    const auto bytes = g4fixture::edmicsFile(width, height, g4fixture::edmicsEntries(picture, {}));
-    std::ofstream(dir + "/drawing.tg4", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    g4fixture::writeTiledTiff(picture, g4fixture::EDMICS_TILE_SIZE, g4fixture::FillOrder::MostSignificantFirst,
-                              dir + "/drawing.tif");
-    return true;
-  });
-  std::error_code error;
-  const auto fileBytes = static_cast<double>(std::filesystem::file_size(dir + "/drawing.tg4", error));
-  return made && fileBytes > 0 ? static_cast<double>(width) * height / 8 / fileBytes : 0;
 }
 
 void print(const char* who, const Run& run) {
@@ -132,14 +112,9 @@ int main(int argc, char** argv) {
   const bool keep = argc > 3;
   if (!keep && !mkdtemp(folder)) return 1;
   const std::string dir = keep ? argv[3] : folder;
-  struct Drawing {
-    const char* name;
-    int32_t longestStroke;
-  };
-  for (const Drawing drawing : {Drawing{"typical sheet (strokes up to 2000 pixels)", 2000},
-                                Drawing{"dense (strokes up to a quarter of the width)", 0}}) {
+  for (const bench::Drawing& drawing : {bench::TYPICAL_SHEET, bench::DENSE_SHEET}) {
     std::printf("a %d x %d drawing, %s\n", width, height, drawing.name);
-    std::printf("  Group 4 compression %.1f:1\n", makeDrawingFiles(dir, width, height, drawing.longestStroke));
+    std::printf("  Group 4 compression %.1f:1\n", bench::makeDrawingFiles(dir, width, height, drawing));
     compare(dir);
     if (keep)
       for (const char* ext : {".tg4", ".tif"})

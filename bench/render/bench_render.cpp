@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "child_run.h"
+#include "drawing_files.h"
 #include "engine.h"
-#include "quorlin/g4fixture/tiled_g4.h"
 #include "quorlin/platform/module_folder.h"
 #include "quorlin/platform/unique_handles.h"
 #include "render/page_renderer.h"
@@ -43,26 +43,6 @@ std::string binDir() {
 
 int32_t WINAPIV goOn(int32_t, int32_t, int32_t) { return 1; }
 
-// Writes the drawing as an EDMICS file and as a tiled Group 4 TIFF, in a
-// child process, so that this process stays small; its Group 4 compression
-// ratio.
-double makeDrawingFiles(const std::string& dir, int32_t width, int32_t height,
-                        int32_t longestStroke) {
-  const bool made = bench::makeInChild([&] {
-    const g4fixture::Bilevel picture = g4fixture::makeDrawing(width, height, 1, longestStroke);
-    const auto bytes = g4fixture::edmicsFile(width, height, g4fixture::edmicsEntries(picture, {}));
-    FILE* out = std::fopen((dir + "/drawing.tg4").c_str(), "wb");
-    if (!out) return false;
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    if (std::fclose(out) != 0 || !written) return false;
-    g4fixture::writeTiledTiff(picture, 512, g4fixture::FillOrder::MostSignificantFirst, dir + "/drawing.tif");
-    return true;
-  });
-  std::error_code error;
-  const auto fileBytes = static_cast<double>(std::filesystem::file_size(dir + "/drawing.tg4", error));
-  return made && fileBytes > 0 ? static_cast<double>(width) * height / 8 / fileBytes : 0;
-}
-
 // Opens and renders the fit-all view with `quorlin render`, and makes the
 // thumbnail with vipsthumbnail; prints both and their ratios.
 void compareWithVips(const std::string& dir) {
@@ -90,14 +70,9 @@ int main(int argc, char** argv) {
   // drawing's runs; vips' peak hardly depends on the content. So both are
   // measured on two drawings: a sheet of typical density (Group 4 about 15:1,
   // strokes up to 2000 pixels), the goal's measure, and a far denser one.
-  struct Drawing {
-    const char* name;
-    int32_t longestStroke;
-  };
-  for (const Drawing drawing : {Drawing{"dense (strokes up to a quarter of the width)", 0},
-                                Drawing{"typical sheet (strokes up to 2000 pixels)", 2000}}) {
+  for (const bench::Drawing& drawing : {bench::DENSE_SHEET, bench::TYPICAL_SHEET}) {
     std::printf("making a %d x %d drawing, %s...\n", width, height, drawing.name);
-    const double ratio = makeDrawingFiles(dir, width, height, drawing.longestStroke);
+    const double ratio = bench::makeDrawingFiles(dir, width, height, drawing);
     std::printf("  Group 4 compression %.1f:1\n", ratio);
     compareWithVips(dir);
   }
