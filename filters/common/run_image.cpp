@@ -162,16 +162,13 @@ Expected<std::vector<uint32_t>> RunImageReader::firstLinesOfBlocks() const {
   std::vector<uint32_t> firsts;
   firsts.reserve(blocks_.size());
   uint32_t line = 0;
-  for (const Block& block : blocks_) {
+  for (size_t b = 0; b < blocks_.size(); ++b) {
     firsts.push_back(line);
-    GlobalLockGuard lock(block.handle);
-    if (!lock || lock.size() < size_t{block.wordCount} * 2) return fail(ErrorKind::Malformed, "run block unreadable");
-    const auto* words = reinterpret_cast<const uint16_t*>(lock.data());
-    for (uint32_t at = 0; at < block.wordCount; ++line) {
-      const uint32_t count = words[at];
-      if (at + 1 + 2ull * count > block.wordCount) return fail(ErrorKind::Malformed, "line record overruns its block");
-      at += 1 + 2 * count;
-    }
+    const Status walked = forEachRecordIn(b, b + 1, line, [&](uint32_t, std::span<const uint16_t>) {
+      ++line;
+      return true;
+    });
+    if (!walked) return walked.error();
   }
   return firsts;
 }
