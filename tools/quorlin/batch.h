@@ -36,6 +36,8 @@ struct Reply {
 };
 
 std::string encodeRequest(const std::string& source, const std::string& output);
+// Writes all of `text` to the pipe `fd`, across short writes and interruptions.
+bool writeAll(int fd, const std::string& text);
 // Parses one reply line (without its newline); nothing when it is not one.
 bool decodeReply(const std::string& line, Reply& reply);
 

@@ -207,17 +207,7 @@ class Worker {
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
-  bool send(const Job& given) {
-    const std::string request = encodeRequest(given.source, given.output);
-    size_t done = 0;
-    while (done < request.size()) {
-      const ssize_t n = ::write(requests_, request.data() + done, request.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<size_t>(n);
-    }
-    return true;
-  }
+  bool send(const Job& given) { return writeAll(requests_, encodeRequest(given.source, given.output)); }
   // Ends the requests: the worker finishes and exits.
   void closeRequests() {
     if (requests_ >= 0) ::close(requests_);

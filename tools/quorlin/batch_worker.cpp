@@ -52,17 +52,6 @@ long residentKiB() {
   return read ? resident * (::sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
-bool writeAll(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
 // Reads one NUL-ended field from `in`; false at the end of the requests.
 bool readField(std::FILE* in, std::string& field) {
   field.clear();
@@ -128,6 +117,17 @@ int doOne(const Options& base, const std::string& source, const std::string& out
 }
 
 }  // namespace
+
+bool writeAll(int fd, const std::string& text) {
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<size_t>(n);
+  }
+  return true;
+}
 
 std::string encodeRequest(const std::string& source, const std::string& output) {
   std::string request = source;
